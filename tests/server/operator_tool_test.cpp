@@ -6,6 +6,7 @@
 #include "tests/server/service_fixture.h"
 #include "tests/server/stored_rows.h"
 #include "tests/support/command_run.h"
+#include "tests/support/postgres_cluster.h"
 
 #include <gtest/gtest.h>
 
@@ -31,16 +32,39 @@ ResultRow row(const std::string& nickname, int moves, const std::string& email,
     return *read_result_link(query_of_fields(fields)).row;
 }
 
+void fill(const std::string& where, const std::vector<ResultRow>& rows) {
+    const std::unique_ptr<ResultsStore> store = open_results_store(where);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        store->store(rows[i], 1765324800 + int64_t(i) * 86400);
+    }
+}
+
+int64_t result_count(const std::string& where) { return open_results_store(where)->result_count(); }
+
 struct OperatorTool : testing::Test {
     TemporaryFolder folder;
     std::string db = folder.path("results.sqlite");
-    void fill(const std::vector<ResultRow>& rows) {
-        SqliteStore store(db);
-        for (size_t i = 0; i < rows.size(); ++i) {
-            store.store(rows[i], 1765324800 + int64_t(i) * 86400);
-        }
+    void fill(const std::vector<ResultRow>& rows) { ::fill(db, rows); }
+};
+
+// What the tool does alike on either store.
+enum class StoreKind { sqlite, postgres };
+
+struct OperatorToolOnEveryStore : testing::TestWithParam<StoreKind> {
+    TemporaryFolder folder;
+    std::string where;
+    void SetUp() override {
+        where = GetParam() == StoreKind::sqlite ? folder.path("results.sqlite")
+                                                : new_postgres_database();
+        ASSERT_FALSE(where.empty());
     }
 };
+
+INSTANTIATE_TEST_SUITE_P(BothStores, OperatorToolOnEveryStore,
+                         testing::Values(StoreKind::sqlite, StoreKind::postgres),
+                         [](const testing::TestParamInfo<StoreKind>& info) {
+                             return info.param == StoreKind::sqlite ? "SQLite" : "PostgreSQL";
+                         });
 
 TEST_F(OperatorTool, RefusesAWrongCommandLineInOneLineWithStatusTwo) {
     const std::string d = " --db " + db;
@@ -76,10 +100,14 @@ TEST_F(OperatorTool, AMissingFileIsAnErrorAndIsNotCreated) {
     EXPECT_NE(stat(db.c_str(), &file), 0);
     const CommandRun damaged = admin("counts --db " + folder.path(""));
     EXPECT_EQ(damaged.exit_code, 1) << damaged.output;
+    const CommandRun unreachable = admin("counts --db postgresql://nobody:secret@127.0.0.1:1/x");
+    EXPECT_EQ(unreachable.exit_code, 1) << unreachable.output;
+    EXPECT_EQ(unreachable.output.find("secret"), std::string::npos) << "no password shown";
 }
 
-TEST_F(OperatorTool, ErasesByEMailInAnyCaseOrByExactNicknameAndCountsFollow) {
-    fill({row("Ann", 100, "ann@x.org"), row("Bob", 90, "bob@x.org"), row("Ann", 80, "ANN@X.org"),
+TEST_P(OperatorToolOnEveryStore, ErasesByEMailInAnyCaseOrByExactNicknameAndCountsFollow) {
+    fill(where,
+         {row("Ann", 100, "ann@x.org"), row("Bob", 90, "bob@x.org"), row("Ann", 80, "ANN@X.org"),
           row("ann", 70, "other@x.org"), row("Cid", 60, "cid@x.org", "35")});
     struct Step {
         const char* arguments;
@@ -93,22 +121,22 @@ TEST_F(OperatorTool, ErasesByEMailInAnyCaseOrByExactNicknameAndCountsFollow) {
         {"erase --nickname ANN", "erased 0 results\n", 2},
     };
     for (const Step& step : steps) {
-        const CommandRun run = admin(std::string(step.arguments) + " --db " + db);
+        const CommandRun run = admin(std::string(step.arguments) + " --db '" + where + "'");
         EXPECT_EQ(run.exit_code, 0) << step.arguments;
         EXPECT_EQ(run.output, step.told) << step.arguments;
-        EXPECT_EQ(stored_count(db), step.left) << step.arguments;
+        EXPECT_EQ(result_count(where), step.left) << step.arguments;
     }
-    const CommandRun counts = admin("counts --db " + db);
+    const CommandRun counts = admin("counts --db '" + where + "'");
     EXPECT_EQ(counts.exit_code, 0);
     EXPECT_EQ(counts.output, "balls\tcolours\trounds\tlines_per_round\tresults\n"
                              "35\t7\t5\t12\t1\n"
                              "42\t7\t5\t12\t1\n");
 }
 
-TEST_F(OperatorTool, ExportsOnlyThePublicColumnsInOrderOfPlaceAsCsv) {
-    fill({row("Quote\"d, name", 120, "q@x.org", "42", "\xCC\xEE\xF1\xEA\xE2\xE0"),
-          row("=HYPERLINK(1)", 100, "h@x.org"), row("Cid", 60, "cid@x.org", "35")});
-    const CommandRun run = admin("export --db " + db);
+TEST_P(OperatorToolOnEveryStore, ExportsOnlyThePublicColumnsInOrderOfPlaceAsCsv) {
+    fill(where, {row("Quote\"d, name", 120, "q@x.org", "42", "\xCC\xEE\xF1\xEA\xE2\xE0"),
+                 row("=HYPERLINK(1)", 100, "h@x.org"), row("Cid", 60, "cid@x.org", "35")});
+    const CommandRun run = admin("export --db '" + where + "'");
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.output,
               "balls,colours,rounds,lines_per_round,place,moves,accuracy,nickname,country,city,"
