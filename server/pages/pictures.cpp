@@ -196,9 +196,18 @@ int64_t CountedMoves::move_counts_between(int32_t low, int32_t high, int64_t mos
     return std::min(within, most);
 }
 
-WithResult::WithResult(MovesLookup& read, int32_t moves, bool new_row)
-    : read_(read), moves_(moves),
-      added_(new_row || read.move_counts_between(moves, moves, 1) == 0) {}
+const WithResult::Own& WithResult::own() {
+    if (!own_) {
+        if (moves_ == std::numeric_limits<int32_t>::max()) {
+            const int64_t below = read_.results_below({moves_}).at(0);
+            own_ = Own{below, below < read_.results()};
+        } else {
+            const std::vector<int64_t> below = read_.results_below({moves_, moves_ + 1});
+            own_ = Own{below.at(0), below.at(1) > below.at(0)};
+        }
+    }
+    return *own_;
+}
 
 int64_t WithResult::results() { return read_.results() + (added_ ? 1 : 0); }
 
@@ -207,7 +216,7 @@ std::vector<int32_t> WithResult::moves_at(const std::vector<int64_t>& places) {
         return read_.moves_at(places);
     }
     // The result stands first among its ties; the places after it are the read's one further.
-    const int64_t own = read_.results_below({moves_}).at(0);
+    const int64_t own = this->own().below;
     std::vector<int64_t> read_places;
     for (const int64_t place : places) {
         if (place != own) {
@@ -234,8 +243,7 @@ std::vector<int64_t> WithResult::results_below(const std::vector<int32_t>& moves
 
 int64_t WithResult::move_counts_between(int32_t low, int32_t high, int64_t most) {
     const int64_t read = read_.move_counts_between(low, high, most);
-    const bool own_count = added_ && low <= moves_ && moves_ <= high &&
-                           read_.move_counts_between(moves_, moves_, 1) == 0;
+    const bool own_count = added_ && low <= moves_ && moves_ <= high && !own().tied;
     return std::min(read + (own_count ? 1 : 0), most);
 }
 

@@ -54,22 +54,30 @@ class CountedMoves final : public MovesLookup {
     std::vector<MovesCount> counts_;
 };
 
-// A class as looked up before a result was stored, with that result in it: a new one is
-// added, and one the look-up missed is too.
+// A class as looked up before a result was stored, with that result in it: added unless the
+// look-up already holds it.
 class WithResult final : public MovesLookup {
   public:
-    WithResult(MovesLookup& read, int32_t moves, bool new_row);
+    WithResult(MovesLookup& read, int32_t moves, bool read_holds_it)
+        : read_(read), moves_(moves), added_(!read_holds_it) {}
     int64_t results() override;
     std::vector<int32_t> moves_at(const std::vector<int64_t>& places) override;
     std::vector<int64_t> results_below(const std::vector<int32_t>& moves) override;
     int64_t move_counts_between(int32_t low, int32_t high, int64_t most) override;
-    // Whether the result is one more than the look-up shows.
-    bool added() const { return added_; }
 
   private:
+    // Where the added result stands in the read: the results with fewer moves, and whether
+    // some have as many. One look-up, made when first needed.
+    struct Own {
+        int64_t below = 0;
+        bool tied = false;
+    };
+    const Own& own();
+
     MovesLookup& read_;
     int32_t moves_;
     bool added_;
+    std::optional<Own> own_;
 };
 
 // The figure for a result page: the SVG, its title and description, and a caption that says

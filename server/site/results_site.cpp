@@ -32,49 +32,40 @@ std::string path_of(std::string_view address) {
     return std::string(address.substr(path, address.find('?', path) - path));
 }
 
-// The picture of a result's class, drawn before the result is stored, both ways the store may
-// find it: the store's callback must not block, so it only picks one. Without bars when the
-// class cannot be read; the result is stored all the same, and its page has no picture.
-struct ClassPictures {
-    AccuracyHistogram if_new;           // the class as read, with this result added
-    AccuracyHistogram if_stored_before; // the class as read, with it if the read missed it
+// The picture of a result's class, drawn before the result is stored, since the store's
+// callback must not block: the class as read, with the result added unless the read holds it.
+// Right whatever the store then finds, as a link stored meanwhile by another request is the
+// result added. Without bars when the class cannot be read; the result is stored all the
+// same, and its page has no picture.
+struct ClassPicture {
+    AccuracyHistogram histogram;
     // Why the class could not be read: told once the store has answered, unless the database
     // is out of reach, which the store tells once for the whole outage.
     std::string read_failure;
 };
 
-ClassPictures class_pictures(ResultsStore& store, const ResultRow& row) {
-    ClassPictures pictures;
+ClassPicture class_picture(ResultsStore& store, const ResultRow& row) {
+    ClassPicture picture;
     try {
         // A few bounded look-ups, whatever the class's spread.
-        store.look_up_moves(row.settings, [&](MovesLookup& read) {
-            const int32_t lines = line_count(row.settings);
-            WithResult if_new(read, row.total_moves, true);
-            pictures.if_new = accuracy_histogram(if_new, lines, row.total_moves);
-            // Added too when the look-up missed it: then the class is the same either way.
-            WithResult if_stored_before(read, row.total_moves, false);
-            pictures.if_stored_before =
-                if_stored_before.added()
-                    ? pictures.if_new
-                    : accuracy_histogram(if_stored_before, lines, row.total_moves);
+        store.look_up_moves(row.settings, row.link_key, [&](MovesLookup& read, bool holds_it) {
+            WithResult with_it(read, row.total_moves, holds_it);
+            picture.histogram =
+                accuracy_histogram(with_it, line_count(row.settings), row.total_moves);
         });
     } catch (const std::exception& e) {
-        ClassPictures none;
+        ClassPicture none;
         none.read_failure = e.what();
         return none;
     }
-    return pictures;
+    return picture;
 }
 
 // The answer to a result link, once the store has decided: the player's own, never cached.
-HttpAnswer stored_answer(const StoreOutcome& outcome, const ClassPictures& pictures) {
+HttpAnswer stored_answer(const StoreOutcome& outcome, const AccuracyHistogram& picture) {
     switch (outcome.status) {
     case StoreStatus::stored:
-        return page_answer(200,
-                           result_page(outcome.result, outcome.result.new_row
-                                                           ? pictures.if_new
-                                                           : pictures.if_stored_before),
-                           Caching::none);
+        return page_answer(200, result_page(outcome.result, picture), Caching::none);
     case StoreStatus::busy:
         return error_answer(503, u8str(u8"Результат не сохранён."), Caching::none,
                             busy_retry_seconds);
@@ -254,14 +245,14 @@ void ResultsSite::answer_result(const HttpRequest& request, std::string_view que
     } else {
         // Read here, not on the page readers: a result never waits behind a crowd reading
         // deep pages, and the look-up is a few bounded reads.
-        ClassPictures pictures = class_pictures(store_, *reading.row);
+        ClassPicture picture = class_picture(store_, *reading.row);
         store_.store_async(*reading.row, std::time(nullptr),
-                           [reply, pictures = std::move(pictures)](const StoreOutcome& outcome) {
-                               if (!pictures.read_failure.empty() &&
+                           [reply, picture = std::move(picture)](const StoreOutcome& outcome) {
+                               if (!picture.read_failure.empty() &&
                                    outcome.status != StoreStatus::unavailable) {
-                                   log_error(pictures.read_failure);
+                                   log_error(picture.read_failure);
                                }
-                               reply(stored_answer(outcome, pictures));
+                               reply(stored_answer(outcome, picture.histogram));
                            });
     }
 }

@@ -22,7 +22,7 @@ ClassRecords class_page(const TestSettings& settings, int64_t class_size, MoveBl
     if (first_place < 0 || first_place >= class_size || count <= 0) {
         return page;
     }
-    const MovesPlace start = find_places(blocks, {first_place}).at(0);
+    const MovesPlace start = blocks.places({first_place}).at(0);
     page.results = rows(start.moves, first_place - start.below, count);
     number_places(page.results, first_place + 1);
     return page;

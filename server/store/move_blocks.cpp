@@ -10,10 +10,8 @@
 
 namespace {
 
-constexpr int top_shift = move_block_shift(move_block_levels);
-// Moves are below 2^31, so the top level has no block beyond this.
-constexpr int64_t top_blocks = (int64_t(1) << 31) >> top_shift;
-static_assert(top_blocks >= (int64_t(1) << move_block_bits), "the top level is the widest read");
+static_assert(move_block_top_blocks >= (int64_t(1) << move_block_bits),
+              "the top level is the widest read");
 
 // Pieces appended in turn: GCC 12 warns falsely (-Wrestrict) about "literal" + text when
 // optimising.
@@ -31,7 +29,8 @@ std::vector<MovesPlace> find_places(MoveBlocksReader& reader, const std::vector<
     // For each place: the block it is in at the level read last, and the results before it.
     std::vector<MovesPlace> found(places.size());
     std::vector<int64_t> block(places.size(), 0);
-    std::vector<BlockRange> ranges(places.size(), BlockRange{top_shift, 0, top_blocks});
+    std::vector<BlockRange> ranges(places.size(),
+                                   BlockRange{move_block_top_shift, 0, move_block_top_blocks});
     for (int level = move_block_levels; level >= 0; --level) {
         const int shift = move_block_shift(level);
         if (level < move_block_levels) {
@@ -39,7 +38,8 @@ std::vector<MovesPlace> find_places(MoveBlocksReader& reader, const std::vector<
                 ranges[i] = {shift, block[i] << move_block_bits, (block[i] + 1) << move_block_bits};
             }
         }
-        const std::vector<std::vector<BlockCount>> rows = reader.blocks(ranges, top_blocks);
+        const std::vector<std::vector<BlockCount>> rows =
+            reader.blocks(ranges, move_block_top_blocks);
         for (size_t i = 0; i < places.size(); ++i) {
             bool reached = false;
             for (const BlockCount& count : rows.at(i)) {
@@ -62,9 +62,13 @@ std::vector<MovesPlace> find_places(MoveBlocksReader& reader, const std::vector<
     return found;
 }
 
+std::vector<MovesPlace> MoveBlocksReader::places(const std::vector<int64_t>& places) {
+    return find_places(*this, places);
+}
+
 std::vector<int32_t> BlockMoves::moves_at(const std::vector<int64_t>& places) {
     std::vector<int32_t> moves;
-    for (const MovesPlace& place : find_places(reader_, places)) {
+    for (const MovesPlace& place : reader_.places(places)) {
         moves.push_back(place.moves);
     }
     return moves;

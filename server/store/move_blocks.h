@@ -16,6 +16,9 @@
 constexpr int move_block_bits = 6;
 constexpr int move_block_levels = 4;
 constexpr int move_block_shift(int level) { return level * move_block_bits; }
+constexpr int move_block_top_shift = move_block_shift(move_block_levels);
+// Moves are below 2^31, so the top level has no block beyond this.
+constexpr int64_t move_block_top_blocks = (int64_t(1) << 31) >> move_block_top_shift;
 
 // Blocks of one level (moves >> shift, for shift 0 the move counts themselves) from low up to,
 // not including, high.
@@ -30,6 +33,12 @@ struct BlockCount {
     int64_t results = 0;
 };
 
+// Where a place is: the moves of the result there, and how many results have fewer moves.
+struct MovesPlace {
+    int32_t moves = 0;
+    int64_t below = 0;
+};
+
 // What a store reads for the look-ups of one class, all within one snapshot.
 class MoveBlocksReader {
   public:
@@ -40,12 +49,8 @@ class MoveBlocksReader {
     // The blocks of each range that hold results, at most most of them, in order.
     virtual std::vector<std::vector<BlockCount>> blocks(const std::vector<BlockRange>& ranges,
                                                         int64_t most) = 0;
-};
-
-// Where a place is: the moves of the result there, and how many results have fewer moves.
-struct MovesPlace {
-    int32_t moves = 0;
-    int64_t below = 0;
+    // Each place as find_places finds it, which a store across a network may do in one request.
+    virtual std::vector<MovesPlace> places(const std::vector<int64_t>& places);
 };
 
 // Each place (0 for the first) of a class of results results: each must be below it. Walks

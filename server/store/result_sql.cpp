@@ -33,6 +33,15 @@ std::string class_size_sql(char sigil) {
            class_match(class_parameters(sigil));
 }
 
+std::string class_size_and_link_sql(char sigil) {
+    std::string sql = "SELECT (SELECT result_count FROM class_counts WHERE ";
+    sql += class_match(class_parameters(sigil));
+    sql += "), (SELECT count(*) FROM results WHERE link_key = ";
+    sql += parameter(sigil, 5);
+    sql += ")";
+    return sql;
+}
+
 std::string page_sql(char sigil) {
     std::string sql = "SELECT ";
     sql += published_columns;

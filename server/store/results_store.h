@@ -144,9 +144,10 @@ class ResultsStore {
     // further than verified_places_counted, and no page goes beyond it.
     virtual ClassRecords verified_class_results(const TestSettings& settings, int64_t first_place,
                                                 int count) = 0;
-    // Calls look_up once with the moves of one class's results, in one snapshot.
-    virtual void look_up_moves(const TestSettings& settings,
-                               const std::function<void(MovesLookup&)>& look_up) = 0;
+    // Calls look_up once with the moves of one class's results, in one snapshot, and whether
+    // that snapshot holds the result of link_key.
+    virtual void look_up_moves(const TestSettings& settings, const std::string& link_key,
+                               const std::function<void(MovesLookup&, bool)>& look_up) = 0;
     virtual int64_t result_count() = 0;
     // The bytes the store takes as its bound counts them: for the SQLite file its pages in
     // use and its write-ahead log; for PostgreSQL its tables with their indexes.

@@ -291,6 +291,47 @@ CROSS JOIN LATERAL (
      ORDER BY block LIMIT $8)) b
 ORDER BY q.n, b.block)sql";
 
+// Each place of one class ($5, the first 0) walked down the levels in one statement, which
+// saves a round trip a level: of the blocks of the one chosen a level up, the first whose
+// results reach past the place. A place past the class leaves the walk early, without a row.
+std::string places_walk() {
+    const std::string bits = std::to_string(move_block_bits);
+    std::string sql = R"sql(
+WITH RECURSIVE walk(n, place, shift, low, high, below, block) AS (
+    SELECT p.n, p.place, )sql";
+    sql += std::to_string(move_block_top_shift);
+    sql += ", 0::bigint, ";
+    sql += std::to_string(move_block_top_blocks);
+    sql += R"sql(::bigint, 0::bigint, 0
+    FROM unnest($5::bigint[]) WITH ORDINALITY AS p(place, n)
+  UNION ALL
+    SELECT w.n, w.place, w.shift - )sql";
+    sql += bits;
+    sql += ", b.block::bigint << ";
+    sql += bits;
+    sql += ", (b.block::bigint + 1) << ";
+    sql += bits;
+    sql += R"sql(, w.below + b.before, b.block
+    FROM walk w CROSS JOIN LATERAL (
+        SELECT c.block, c.before FROM (
+            SELECT l.block, l.result_count,
+                (sum(l.result_count) OVER (ORDER BY l.block))::bigint - l.result_count AS before
+            FROM ((SELECT total_moves AS block, result_count FROM move_counts
+                   WHERE w.shift = 0 AND initial_ball_count = $1 AND colour_count = $2
+                       AND round_count = $3 AND lines_per_round = $4
+                       AND total_moves >= w.low AND total_moves < w.high)
+                  UNION ALL
+                  (SELECT block, result_count FROM move_blocks
+                   WHERE w.shift > 0 AND initial_ball_count = $1 AND colour_count = $2
+                       AND round_count = $3 AND lines_per_round = $4 AND shift = w.shift
+                       AND block >= w.low AND block < w.high)) l) c
+        WHERE w.below + c.before + c.result_count > w.place
+        ORDER BY c.block LIMIT 1) b
+    WHERE w.shift >= 0)
+SELECT n, block, below FROM walk WHERE shift < 0 ORDER BY n)sql";
+    return sql;
+}
+
 // The largest classes with their best results, in one statement and so one snapshot.
 constexpr const char* records_sql = R"sql(
 SELECT c.initial_ball_count, c.colour_count, c.round_count, c.lines_per_round, c.result_count,
@@ -311,11 +352,14 @@ std::string published_cursor() {
     return "DECLARE published NO SCROLL CURSOR FOR " + every_published_sql();
 }
 
-// The results' tables with their indexes and the TOAST of their long texts: the disk the
-// results take. Space an erase frees is reused by later rows but counted until VACUUM FULL.
+// The service's tables with their indexes and the TOAST of their long texts: the disk the
+// results and the running tests take, as the SQLite file counts them all. Space an erase frees
+// is reused by later rows but counted until VACUUM FULL. The running tests' table is made by
+// the first service that referees.
 constexpr const char* tables_size = R"sql(
-SELECT coalesce(sum(pg_total_relation_size(t)), 0)::bigint
-FROM unnest(ARRAY['results', 'class_counts', 'move_counts', 'result_changes']::regclass[]) t)sql";
+SELECT coalesce(sum(pg_total_relation_size(to_regclass(t))), 0)::bigint
+FROM unnest(ARRAY['results', 'class_counts', 'move_counts', 'move_blocks', 'verified_counts',
+    'result_changes', 'running_tests']) t)sql";
 
 // Measuring the tables asks the server to look at each of their files: at most once a second
 // before a batch, so that a store at its bound costs no more than one at rest, and one beyond
@@ -658,6 +702,32 @@ class PostgresClassBlocks final : public MoveBlocksReader {
         return found;
     }
 
+    std::vector<MovesPlace> places(const std::vector<int64_t>& places) override {
+        std::vector<std::string> values;
+        values.reserve(places.size());
+        for (const int64_t place : places) {
+            values.push_back(std::to_string(place));
+        }
+        std::vector<std::string> parameters = match_;
+        parameters.push_back(postgres_array(values));
+        static const std::string sql = places_walk();
+        const PostgresResult rows = connection_.run(sql, parameters);
+        std::vector<MovesPlace> found(places.size());
+        std::vector<bool> reached(places.size(), false);
+        for (int i = 0; i < rows.rows(); ++i) {
+            const size_t n = size_t(rows.integer(i, 0) - 1);
+            found.at(n) = {int32_t(rows.integer(i, 1)), rows.integer(i, 2)};
+            reached.at(n) = true;
+        }
+        for (size_t i = 0; i < places.size(); ++i) {
+            if (!reached[i]) {
+                throw StoreError("the counts of the class end before place " +
+                                 std::to_string(places[i] + 1));
+            }
+        }
+        return found;
+    }
+
   private:
     PostgresConnection& connection_;
     std::vector<std::string> match_;
@@ -665,9 +735,11 @@ class PostgresClassBlocks final : public MoveBlocksReader {
 
 // One snapshot for a class's look-ups. Each is a range of a key whatever its values, so its
 // plan is made once per connection: planned again for every run, as the server otherwise
-// may, it would cost more than it reads.
+// may, it would cost more than it reads. A generic plan guesses its rows high, and the walk's
+// guess would compile it (JIT) for a hundred times what it reads.
 constexpr const char* look_up_begin = "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY; "
-                                      "SET LOCAL plan_cache_mode = force_generic_plan";
+                                      "SET LOCAL plan_cache_mode = force_generic_plan; "
+                                      "SET LOCAL jit = off";
 
 int64_t class_size(PostgresConnection& connection, const TestSettings& settings) {
     static const std::string sql = class_size_sql('$');
@@ -731,13 +803,17 @@ ClassRecords PostgresStore::verified_class_results(const TestSettings& settings,
     });
 }
 
-void PostgresStore::look_up_moves(const TestSettings& settings,
-                                  const std::function<void(MovesLookup&)>& look_up) {
+void PostgresStore::look_up_moves(const TestSettings& settings, const std::string& link_key,
+                                  const std::function<void(MovesLookup&, bool)>& look_up) {
     reading([&](PostgresConnection& connection) {
         PostgresTransaction transaction(connection, look_up_begin);
+        static const std::string sql = class_size_and_link_sql('$');
+        std::vector<std::string> parameters = settings_parameters(settings);
+        parameters.push_back(link_key);
+        const PostgresResult size = connection.run(sql, parameters);
         PostgresClassBlocks blocks(connection, settings);
-        BlockMoves moves(blocks, class_size(connection, settings));
-        look_up(moves);
+        BlockMoves moves(blocks, size.integer(0, 0));
+        look_up(moves, size.integer(0, 1) > 0);
         transaction.commit();
         return 0;
     });

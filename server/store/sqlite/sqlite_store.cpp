@@ -391,6 +391,7 @@ struct SqliteStore::Reader {
                                          .c_str()};
     SqliteStatement count{connection, result_count_sql};
     SqliteStatement size{connection, class_size_sql('?').c_str()};
+    SqliteStatement size_and_link{connection, class_size_and_link_sql('?').c_str()};
     SqliteStatement below{connection,
                           ("SELECT " + results_below_sql(class_parameters('?'), "?5")).c_str()};
     SqliteStatement move_counts{connection, (std::string(R"sql(
@@ -648,14 +649,18 @@ ClassRecords SqliteStore::verified_class_results(const TestSettings& settings, i
     });
 }
 
-void SqliteStore::look_up_moves(const TestSettings& settings,
-                                const std::function<void(MovesLookup&)>& look_up) {
+void SqliteStore::look_up_moves(const TestSettings& settings, const std::string& link_key,
+                                const std::function<void(MovesLookup&, bool)>& look_up) {
     const ReaderLease lease = this->lease();
     Reader& r = *lease;
     r.snapshot([&] {
+        SqliteQuery size(r.size_and_link);
+        bind_settings(size, settings);
+        size.bind(5, link_key);
+        size.step();
         ClassBlocks blocks(r, settings);
-        BlockMoves moves(blocks, r.class_size(settings));
-        look_up(moves);
+        BlockMoves moves(blocks, size.integer(0));
+        look_up(moves, size.integer(1) > 0);
         return 0;
     });
 }

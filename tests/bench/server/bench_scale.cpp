@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
         Clock::time_point start = Clock::now();
         // Drawn as the service does before storing: from the class's counts.
         std::string figure;
-        store.look_up_moves(row.settings, [&](MovesLookup& read) {
+        store.look_up_moves(row.settings, "", [&](MovesLookup& read, bool) {
             WithResult with_it(read, row.total_moves, true);
             figure = histogram_figure(
                 accuracy_histogram(with_it, line_count(row.settings), row.total_moves));

@@ -221,7 +221,8 @@ struct CountingStore final : ResultsStore {
         }
         return page;
     }
-    void look_up_moves(const TestSettings&, const std::function<void(MovesLookup&)>&) override {
+    void look_up_moves(const TestSettings&, const std::string&,
+                       const std::function<void(MovesLookup&, bool)>&) override {
         ++other_reads;
     }
     int64_t result_count() override { return 120; }
@@ -307,7 +308,8 @@ struct HeldStore final : ResultsStore {
     ClassRecords verified_class_results(const TestSettings& settings, int64_t, int) override {
         return {settings, 0, {}};
     }
-    void look_up_moves(const TestSettings&, const std::function<void(MovesLookup&)>&) override {
+    void look_up_moves(const TestSettings&, const std::string&,
+                       const std::function<void(MovesLookup&, bool)>&) override {
         ++look_ups;
     }
     int64_t result_count() override { return 3; }

@@ -85,7 +85,7 @@ void expect_below(ResultsStore& store, const std::vector<Below>& cases) {
     for (const Below& c : cases) {
         moves.push_back(c.moves);
     }
-    store.look_up_moves(the_class, [&](MovesLookup& lookup) {
+    store.look_up_moves(the_class, "", [&](MovesLookup& lookup, bool) {
         const std::vector<int64_t> below = lookup.results_below(moves);
         ASSERT_EQ(below.size(), cases.size());
         for (size_t i = 0; i < cases.size(); ++i) {
@@ -97,7 +97,7 @@ void expect_below(ResultsStore& store, const std::vector<Below>& cases) {
 // Every place's moves, and each page of three from every place, by nickname.
 void expect_places(ResultsStore& store, const std::string& nicknames,
                    const std::vector<int32_t>& moves) {
-    store.look_up_moves(the_class, [&](MovesLookup& lookup) {
+    store.look_up_moves(the_class, "", [&](MovesLookup& lookup, bool) {
         ASSERT_EQ(lookup.results(), int64_t(nicknames.size()));
         std::vector<int64_t> places(nicknames.size());
         std::iota(places.begin(), places.end(), 0);
@@ -148,7 +148,7 @@ TEST_P(MoveLookups, PlacesAndResultsBelowAreExactAtTheEdgesOfEveryBlockWithTiesA
                           {16777216, 12},
                           {16777217, 13},
                           {2147483647, 13}});
-    store->look_up_moves(the_class, [](MovesLookup& lookup) {
+    store->look_up_moves(the_class, "", [](MovesLookup& lookup, bool) {
         EXPECT_EQ(lookup.move_counts_between(63, 4096, 100), 5) << "63, 64, 100, 4095, 4096";
         EXPECT_EQ(lookup.move_counts_between(63, 4096, 3), 3) << "counted no further";
         EXPECT_EQ(lookup.move_counts_between(1, 59, 100), 0);
@@ -157,13 +157,13 @@ TEST_P(MoveLookups, PlacesAndResultsBelowAreExactAtTheEdgesOfEveryBlockWithTiesA
     });
     // The picture, whose bars' edges fall far apart here.
     for (const int32_t marked : {60, 4096, 2147483647}) {
-        store->look_up_moves(the_class, [&](MovesLookup& read) {
+        store->look_up_moves(the_class, "", [&](MovesLookup& read, bool) {
             expect_same_histogram(accuracy_histogram(read, 60, marked),
                                   accuracy_histogram(across_blocks_counts(), 60, marked),
                                   "marked " + std::to_string(marked));
         });
     }
-    store->look_up_moves({42, 6, 5, 12}, [](MovesLookup& lookup) {
+    store->look_up_moves({42, 6, 5, 12}, "", [](MovesLookup& lookup, bool) {
         EXPECT_EQ(lookup.results(), 0);
         EXPECT_EQ(lookup.results_below({2147483647}), std::vector<int64_t>{0});
     });
@@ -175,7 +175,7 @@ TEST_P(MoveLookups, PlacesAndResultsBelowAreExactAtTheEdgesOfEveryBlockWithTiesA
     expect_places(*store, "acdefghjklm",
                   {60, 63, 64, 100, 4095, 4096, 4096, 262143, 262144, 16777215, 16777216});
     expect_below(*store, {{64, 2}, {4097, 7}, {4098, 7}, {2147483647, 11}});
-    store->look_up_moves(the_class, [](MovesLookup& lookup) {
+    store->look_up_moves(the_class, "", [](MovesLookup& lookup, bool) {
         EXPECT_EQ(lookup.move_counts_between(4097, 4097, 100), 0);
         EXPECT_EQ(lookup.move_counts_between(63, 63, 100), 1);
     });
@@ -213,8 +213,7 @@ TEST_P(MoveLookups, ThePictureFromTheStoreIsTheOneDrawnFromEveryMoveCount) {
         }
     }
     struct Case {
-        int32_t marked;
-        bool new_row;
+        ResultRow row;
         std::vector<MovesCount> drawn; // the counts with the result as the page shows it
     };
     std::vector<MovesCount> with_new_tie = counts;
@@ -222,17 +221,17 @@ TEST_P(MoveLookups, ThePictureFromTheStoreIsTheOneDrawnFromEveryMoveCount) {
     std::vector<MovesCount> with_new_far = counts;
     with_new_far.push_back({5000, 1});
     const Case cases[] = {
-        {350, false, counts},        // sent before, and read
-        {333, true, with_new_tie},   // new, beside a tie
-        {5000, true, with_new_far},  // new, far beyond: the range keeps to the rest
-        {5000, false, with_new_far}, // sent before, stored after the read
+        {result("p350-0", 350), counts},         // sent before: the read holds it
+        {result("new333", 333), with_new_tie},   // new, beside a tie
+        {result("new5000", 5000), with_new_far}, // new, far beyond: the range keeps to the rest
     };
     for (const Case& c : cases) {
-        const std::string what = std::to_string(c.marked) + (c.new_row ? " new" : " before");
-        store->look_up_moves(the_class, [&](MovesLookup& read) {
-            WithResult drawn(read, c.marked, c.new_row);
-            expect_same_histogram(accuracy_histogram(drawn, 60, c.marked),
-                                  accuracy_histogram(c.drawn, 60, c.marked), what);
+        const int32_t marked = c.row.total_moves;
+        store->look_up_moves(the_class, c.row.link_key, [&](MovesLookup& read, bool holds_it) {
+            EXPECT_EQ(holds_it, marked == 350) << marked;
+            WithResult drawn(read, marked, holds_it);
+            expect_same_histogram(accuracy_histogram(drawn, 60, marked),
+                                  accuracy_histogram(c.drawn, 60, marked), std::to_string(marked));
         });
     }
 }
@@ -249,14 +248,14 @@ TEST_P(MoveLookups, ReadsRunSideBySideAndWaitABoundedTimeBeyondTheConnections) {
         return std::async(std::launch::async,
                           [&s] { return s.class_results(the_class, 0, 10).class_size; });
     };
-    store->look_up_moves(the_class, [&](MovesLookup&) {
+    store->look_up_moves(the_class, "", [&](MovesLookup&, bool) {
         std::future<int64_t> beside = read_beside(*store);
         ASSERT_EQ(beside.wait_for(std::chrono::seconds(60)), std::future_status::ready);
         EXPECT_EQ(beside.get(), 1) << "read on a second connection";
     });
     limits.db_connections = 2; // one to read with
     const auto narrow = open(limits);
-    narrow->look_up_moves(the_class, [&](MovesLookup&) {
+    narrow->look_up_moves(the_class, "", [&](MovesLookup&, bool) {
         std::future<int64_t> beside = read_beside(*narrow);
         ASSERT_EQ(beside.wait_for(std::chrono::seconds(60)), std::future_status::ready);
         EXPECT_THROW(beside.get(), StoreError) << "busy once the bound has passed";

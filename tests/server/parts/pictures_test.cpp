@@ -181,23 +181,27 @@ TEST(Pictures, TheResultJoinsTheCountsReadBeforeItWasStored) {
     struct Case {
         const char* what;
         int32_t moves;
-        bool new_row;
+        bool read_holds_it;
         std::vector<MovesCount> after;
     };
     const Case cases[] = {
-        {"new, beside others", 345, true, {{240, 1}, {345, 3}}},
-        {"new, a move count of its own", 300, true, {{240, 1}, {300, 1}, {345, 2}}},
-        {"new, the best", 100, true, {{100, 1}, {240, 1}, {345, 2}}},
-        {"new, the worst", 900, true, {{240, 1}, {345, 2}, {900, 1}}},
-        {"sent before, already counted", 345, false, {{240, 1}, {345, 2}}},
-        {"sent before, stored after the read", 600, false, {{240, 1}, {345, 2}, {600, 1}}},
+        {"new, beside others", 345, false, {{240, 1}, {345, 3}}},
+        {"new, a move count of its own", 300, false, {{240, 1}, {300, 1}, {345, 2}}},
+        {"new, the best", 100, false, {{100, 1}, {240, 1}, {345, 2}}},
+        {"new, the worst", 900, false, {{240, 1}, {345, 2}, {900, 1}}},
+        {"new, the most moves there can be",
+         2147483647,
+         false,
+         {{240, 1}, {345, 2}, {2147483647, 1}}},
+        {"sent before, already counted", 345, true, {{240, 1}, {345, 2}}},
     };
     for (const Case& c : cases) {
         CountedMoves read(before);
-        WithResult with_it(read, c.moves, c.new_row);
+        WithResult with_it(read, c.moves, c.read_holds_it);
         const std::vector<MovesCount> after = counts_shown(with_it);
         ASSERT_EQ(after.size(), c.after.size()) << c.what;
-        EXPECT_EQ(with_it.move_counts_between(1, 1000, 100), int64_t(c.after.size())) << c.what;
+        EXPECT_EQ(with_it.move_counts_between(1, 2147483647, 100), int64_t(c.after.size()))
+            << c.what;
         EXPECT_EQ(with_it.results_below({301}), std::vector<int64_t>{c.moves < 301 ? 2 : 1})
             << c.what;
         for (size_t i = 0; i < after.size(); ++i) {

@@ -221,6 +221,24 @@ TEST_P(RunningTestsTest, RemovingTheIdleRemovesOnlyTestsTouchedBeforeTheTime) {
     EXPECT_EQ(stored_tests(), 0);
 }
 
+TEST_P(RunningTestsTest, CountInTheStoresSizeAsTheResultsDo) {
+    const auto store = open();
+    RunningTests& tests = store->running_tests();
+    const int64_t empty = store->size_bytes();
+    // 64 tests of 8 KiB that no compression shrinks: half a megabyte.
+    uint32_t noise = 12345;
+    for (int n = 0; n < 64; ++n) {
+        RunningTestRecord test = running(n, "10.0.0." + std::to_string(n), 1000);
+        test.state.resize(8192);
+        for (char& byte : test.state) {
+            noise = noise * 1103515245 + 12345;
+            byte = char(noise >> 24);
+        }
+        ASSERT_EQ(tests.add(test, 1, 64, 0), TestAdmission::admitted);
+    }
+    EXPECT_GE(store->size_bytes() - empty, 64 * 8192);
+}
+
 // Another program holding the lock a call needs: sqlite3 in a write transaction, or psql
 // holding the admissions' lock and the test's row.
 TEST_P(RunningTestsTest, AStoreAnotherProgramHoldsAnswersBusyAfterABoundedWait) {

@@ -198,8 +198,10 @@ TEST(PlayOverHttp, ForgedAndAbusiveRequestsAreRefusedWithTheirReasonAndNothingIs
     const std::string db = folder.path("results.sqlite");
     ServiceProcess service(TRIVELLE_RESULTS_SERVICE, db, {"--tests-per-address=3"});
     ASSERT_TRUE(service.started());
+    // More lines than its moves here can make, so that it is still running throughout: a
+    // lucky board may give a line a move.
     WebPlayer player;
-    ASSERT_TRUE(player.start(service));
+    ASSERT_TRUE(player.start(service, {29, 3, 1, 12}));
     WebPlayer other;
     ASSERT_TRUE(other.start(service));
     for (int n = 0; n < 2; ++n) {
