@@ -5,22 +5,16 @@
 #include "resources/web_addresses.h"
 #include "server/pages/download_page.h"
 #include "server/pages/pages.h"
-#include "server/pages/pictures.h"
 #include "server/row/log_error.h"
 #include "server/row/result_row.h"
 #include "server/row/utf8_text.h"
 #include "server/site/class_pages.h"
 #include "server/site/page_answer.h"
+#include "server/site/stored_result_answer.h"
 
-#include <ctime>
 #include <exception>
 
 namespace {
-
-// A browser that met a busy store may try again this many seconds later; one that met a
-// database out of reach, later still: a server's restart takes some seconds.
-constexpr const char* busy_retry_seconds = "2";
-constexpr const char* unavailable_retry_seconds = "10";
 
 // The path of an address such as "http://host/path?query".
 std::string path_of(std::string_view address) {
@@ -30,61 +24,6 @@ std::string path_of(std::string_view address) {
         return "/";
     }
     return std::string(address.substr(path, address.find('?', path) - path));
-}
-
-// The picture of a result's class, drawn before the result is stored, since the store's
-// callback must not block: the class as read, with the result added unless the read holds it.
-// Right whatever the store then finds, as a link stored meanwhile by another request is the
-// result added. Without bars when the class cannot be read; the result is stored all the
-// same, and its page has no picture.
-struct ClassPicture {
-    AccuracyHistogram histogram;
-    // Why the class could not be read: told once the store has answered, unless the database
-    // is out of reach, which the store tells once for the whole outage.
-    std::string read_failure;
-};
-
-ClassPicture class_picture(ResultsStore& store, const ResultRow& row) {
-    ClassPicture picture;
-    try {
-        // A few bounded look-ups, whatever the class's spread.
-        store.look_up_moves(row.settings, row.link_key, [&](MovesLookup& read, bool holds_it) {
-            WithResult with_it(read, row.total_moves, holds_it);
-            picture.histogram =
-                accuracy_histogram(with_it, line_count(row.settings), row.total_moves);
-        });
-    } catch (const std::exception& e) {
-        ClassPicture none;
-        none.read_failure = e.what();
-        return none;
-    }
-    return picture;
-}
-
-// The answer to a result link, once the store has decided: the player's own, never cached.
-HttpAnswer stored_answer(const StoreOutcome& outcome, const AccuracyHistogram& picture) {
-    switch (outcome.status) {
-    case StoreStatus::stored:
-        return page_answer(200, result_page(outcome.result, picture), Caching::none);
-    case StoreStatus::busy:
-        return error_answer(503, u8str(u8"Результат не сохранён."), Caching::none,
-                            busy_retry_seconds);
-    case StoreStatus::unavailable:
-        return error_answer(503,
-                            u8str(u8"Результат не сохранён: база результатов недоступна. "
-                                  u8"Повторите позже."),
-                            Caching::none, unavailable_retry_seconds);
-    case StoreStatus::full:
-        // 507, not 503: the place stays taken until an operator frees it, so there is no
-        // moment to tell the client to try again.
-        return error_answer(507,
-                            u8str(u8"Результат не сохранён: место для результатов на сервере "
-                                  u8"заполнено. Таблица рекордов открыта, как прежде."),
-                            Caching::none);
-    case StoreStatus::failed:
-        break;
-    }
-    return error_answer(500, u8str(u8"Результат не сохранён."), Caching::none);
 }
 
 // Whose results were too many, as the refused client is told.
@@ -243,17 +182,9 @@ void ResultsSite::answer_result(const HttpRequest& request, std::string_view que
                admission.wait.count() > 0) {
         reply(too_many_answer(admission));
     } else {
-        // Read here, not on the page readers: a result never waits behind a crowd reading
-        // deep pages, and the look-up is a few bounded reads.
-        ClassPicture picture = class_picture(store_, *reading.row);
-        store_.store_async(*reading.row, std::time(nullptr),
-                           [reply, picture = std::move(picture)](const StoreOutcome& outcome) {
-                               if (!picture.read_failure.empty() &&
-                                   outcome.status != StoreStatus::unavailable) {
-                                   log_error(picture.read_failure);
-                               }
-                               reply(stored_answer(outcome, picture.histogram));
-                           });
+        // Its picture read here, not on the page readers: a result never waits behind a
+        // crowd reading deep pages, and the look-up is a few bounded reads.
+        store_and_answer(store_, *reading.row, reply);
     }
 }
 

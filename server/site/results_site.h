@@ -34,7 +34,8 @@ class ResultsSite {
   public:
     // Results pass the limits before they reach the store; pages are not limited. The records
     // and class pages are read on reads, never on a serving thread; a result's picture, a few
-    // bounded reads, on the serving thread, so that it never waits behind a crowd of pages.
+    // bounded reads, on the serving thread while the result is stored, so that it never waits
+    // behind a crowd of pages.
     // play: the browser test's routes under /play; none: no browser test. download: the
     // program's file offered under /download; none: the page says it is not offered here.
     ResultsSite(ResultsStore& store, ResultRateLimit& results_limit, PageReaders& reads,

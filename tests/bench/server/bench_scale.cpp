@@ -178,10 +178,11 @@ int main(int argc, char** argv) {
         row.link_key = "new-";
         row.link_key += std::to_string(i);
         Clock::time_point start = Clock::now();
-        // Drawn as the service does before storing: from the class's counts.
+        // Drawn as the service does, from the class's counts (the service reads them while
+        // its writer stores the result).
         std::string figure;
-        store.look_up_moves(row.settings, "", [&](MovesLookup& read, bool) {
-            WithResult with_it(read, row.total_moves, true);
+        store.look_up_moves(row.settings, row.link_key, [&](MovesLookup& read, bool holds_it) {
+            WithResult with_it(read, row.total_moves, holds_it);
             figure = histogram_figure(
                 accuracy_histogram(with_it, line_count(row.settings), row.total_moves));
         });

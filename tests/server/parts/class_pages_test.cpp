@@ -293,8 +293,9 @@ struct HeldStore final : ResultsStore {
     std::promise<void> entered;
     std::shared_future<void> released;
     int look_ups = 0;
-    void store_async(ResultRow, int64_t, std::function<void(StoreOutcome)> done) override {
-        done({StoreStatus::busy, {}});
+    void store_async(ResultRow row, int64_t received_at,
+                     std::function<void(StoreOutcome)> done) override {
+        done({StoreStatus::stored, {std::move(row), received_at, true, 1, 1}});
     }
     std::vector<ClassRecords> records(int, int) override { return {}; }
     ClassRecords class_results(const TestSettings&, int64_t, int) override {
@@ -344,7 +345,7 @@ TEST(ClassPages, ACrowdOfPageReadsWaitsForThePageReaderAloneAndBeyondItsQueueIsR
         {"/records/42-7-5x12", 503},
         {"/records", 503},
         {"/rules", 200},
-        {result_path(typical_query("Prompt", 345)), 503}, // the fake store answers busy
+        {result_path(typical_query("Prompt", 345)), 200},
     };
     for (const auto& [path, status] : at_once) {
         std::optional<HttpAnswer> answer;

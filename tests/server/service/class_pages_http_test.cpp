@@ -122,6 +122,10 @@ TEST_F(ClassPagesServed, TheResultPageSaysAndDrawsTheShareOfTheClassItBeats) {
           utf8_text(u8"≥ 594.059"), utf8_text(u8"в столбце 8 (")}) {
         EXPECT_TRUE(contains(answer.body, said)) << said;
     }
+    // A new one is in its own picture, whether the picture is read before its commit or after.
+    const Answer added = get(result_path(typical_query("second", 130)));
+    ASSERT_EQ(added.status, 200);
+    EXPECT_TRUE(contains(added.body, utf8_text(u8"(всего 122)"))) << added.body;
 }
 
 // 55 verified results among 55 sent by links, alternating by moves: the verified view places
