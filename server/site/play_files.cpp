@@ -28,6 +28,7 @@ constexpr FileType file_types[] = {
     {".wasm", "application/wasm", false, 0},
     {".svg", "image/svg+xml", true, 0},
     {".png", "image/png", false, 0},
+    {".ico", "image/x-icon", false, 0},
     {".css", "text/css; charset=utf-8", true, 1},
     {".js", "text/javascript; charset=utf-8", true, 2},
     {".html", "text/html; charset=utf-8", true, 3},

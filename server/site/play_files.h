@@ -1,5 +1,6 @@
-// The browser test's page and files, built into the service: each kept plain and gzipped,
-// named with a version of its content, so that a browser keeps it until it changes.
+// The browser test's page and files, and the program's icon, built into the service: each kept
+// plain and gzipped, named with a version of its content, so that a browser keeps it until it
+// changes.
 #pragma once
 
 #include "server/http/http_server.h"
@@ -27,6 +28,9 @@ struct PlayFile {
     // which it never changes. The page's own references carry it.
     std::string version;
 };
+
+// The program's icon among them, which the site serves as /favicon.ico too.
+constexpr std::string_view site_icon_path = "/play/trivelle.ico";
 
 // The file at /play (the page) or /play/<name>; none for another path.
 const PlayFile* play_file(std::string_view path);

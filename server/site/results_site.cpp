@@ -10,6 +10,7 @@
 #include "server/row/utf8_text.h"
 #include "server/site/class_pages.h"
 #include "server/site/page_answer.h"
+#include "server/site/play_files.h"
 #include "server/site/stored_result_answer.h"
 
 #include <exception>
@@ -76,6 +77,8 @@ ResultsSite::ResultsSite(ResultsStore& store, ResultRateLimit& results_limit, Pa
     : store_(store), results_limit_(results_limit), reads_(reads), play_(play),
       download_(download) {
     routes_.push_back({result_link_path(), RouteKind::result_link, nullptr});
+    // Asked for by browsers on every page of the site: the program's own icon.
+    routes_.push_back({"/favicon.ico", RouteKind::icon, nullptr});
     // The clean addresses, in the order of the program's link images, which open the same
     // pages at their own addresses; the records are rendered on demand.
     const auto fixed = [](std::string html) {
@@ -157,6 +160,12 @@ void ResultsSite::handle(const HttpRequest& request, const HttpReply& reply) {
         case RouteKind::download:
             reply(download_answer(*download_, request));
             return;
+        case RouteKind::icon:
+            if (const PlayFile* icon = play_file(site_icon_path)) {
+                reply(play_file_answer(*icon, request));
+                return;
+            }
+            break;
         }
     }
     if (const std::optional<ClassAddress> address = read_class_path(path)) {

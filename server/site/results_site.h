@@ -45,7 +45,7 @@ class ResultsSite {
 
   private:
     // What a path of the site's own answers with; any other is a class page's, or 404.
-    enum class RouteKind { result_link, fixed_page, records, download };
+    enum class RouteKind { result_link, fixed_page, records, download, icon };
     struct Route {
         std::string path;
         RouteKind kind;

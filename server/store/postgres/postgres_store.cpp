@@ -662,14 +662,7 @@ class PostgresClassBlocks final : public MoveBlocksReader {
         : connection_(connection), match_(settings_parameters(settings)) {}
 
     std::vector<int64_t> results_below(const std::vector<int32_t>& moves) override {
-        std::vector<std::string> values;
-        values.reserve(moves.size());
-        for (const int32_t m : moves) {
-            values.push_back(std::to_string(m));
-        }
-        std::vector<std::string> parameters = match_;
-        parameters.push_back(postgres_array(values));
-        const PostgresResult rows = connection_.run(below_each(), parameters);
+        const PostgresResult rows = connection_.run(below_each(), with_array(moves));
         std::vector<int64_t> below;
         below.reserve(size_t(rows.rows()));
         for (int i = 0; i < rows.rows(); ++i) {
@@ -703,15 +696,8 @@ class PostgresClassBlocks final : public MoveBlocksReader {
     }
 
     std::vector<MovesPlace> places(const std::vector<int64_t>& places) override {
-        std::vector<std::string> values;
-        values.reserve(places.size());
-        for (const int64_t place : places) {
-            values.push_back(std::to_string(place));
-        }
-        std::vector<std::string> parameters = match_;
-        parameters.push_back(postgres_array(values));
         static const std::string sql = places_walk();
-        const PostgresResult rows = connection_.run(sql, parameters);
+        const PostgresResult rows = connection_.run(sql, with_array(places));
         std::vector<MovesPlace> found(places.size());
         std::vector<bool> reached(places.size(), false);
         for (int i = 0; i < rows.rows(); ++i) {
@@ -729,6 +715,19 @@ class PostgresClassBlocks final : public MoveBlocksReader {
     }
 
   private:
+    // The class's parameters, then the numbers as one array.
+    template <typename Number>
+    std::vector<std::string> with_array(const std::vector<Number>& numbers) const {
+        std::vector<std::string> texts;
+        texts.reserve(numbers.size());
+        for (const Number number : numbers) {
+            texts.push_back(std::to_string(number));
+        }
+        std::vector<std::string> parameters = match_;
+        parameters.push_back(postgres_array(texts));
+        return parameters;
+    }
+
     PostgresConnection& connection_;
     std::vector<std::string> match_;
 };

@@ -119,7 +119,8 @@ std::string gunzipped(const std::string& bytes) {
 
 // The page names its files with their versions; under a version a file is kept a year, without
 // one it is asked again; each goes gzipped to a browser that takes it, and a browser that has
-// it gets 304. Only the page carries the policy that lets its script and module run.
+// it gets 304. Only the page carries the policy that lets its script and module run. The
+// site's icon is among them.
 TEST(PlayOverHttp, ThePageAndItsFilesAreVersionedCompressedAndRevalidated) {
     TemporaryFolder folder;
     ServiceProcess service(TRIVELLE_RESULTS_SERVICE, folder.path("results.sqlite"));
@@ -159,6 +160,12 @@ TEST(PlayOverHttp, ThePageAndItsFilesAreVersionedCompressedAndRevalidated) {
     EXPECT_EQ(module.header("Content-Type"), "application/wasm");
     EXPECT_EQ(module.body.substr(0, 4), std::string("\0asm", 4));
     EXPECT_EQ(get(service, "/play/nothing.js").status, 404);
+    // The program's icon, named by the page and asked for by browsers on every page.
+    EXPECT_NE(page.body.find("/play/trivelle.ico?v="), std::string::npos);
+    const Answer icon = get(service, "/favicon.ico");
+    EXPECT_EQ(icon.status, 200);
+    EXPECT_EQ(icon.header("Content-Type"), "image/x-icon");
+    EXPECT_EQ(icon.body.substr(0, 4), std::string("\0\0\1\0", 4)) << "an icon file's header";
 }
 
 TEST(PlayOverHttp, AWholeTestIsStoredOnceVerifiedWithTheRefereesCount) {
