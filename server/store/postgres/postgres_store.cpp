@@ -13,6 +13,7 @@
 #include "server/store/result_sql.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
@@ -740,6 +741,26 @@ constexpr const char* look_up_begin = "BEGIN ISOLATION LEVEL REPEATABLE READ REA
                                       "SET LOCAL plan_cache_mode = force_generic_plan; "
                                       "SET LOCAL jit = off";
 
+// A class's parameters, then these.
+std::vector<std::string> class_and(const TestSettings& settings,
+                                   std::initializer_list<int64_t> values) {
+    std::vector<std::string> parameters = settings_parameters(settings);
+    for (const int64_t value : values) {
+        parameters.push_back(std::to_string(value));
+    }
+    return parameters;
+}
+
+// An answer of the published columns, a result a row.
+std::vector<PublishedResult> published_rows(const PostgresResult& rows) {
+    std::vector<PublishedResult> results;
+    results.reserve(size_t(rows.rows()));
+    for (int i = 0; i < rows.rows(); ++i) {
+        results.push_back(published_from(PostgresRow{rows, i}, 0, 0));
+    }
+    return results;
+}
+
 int64_t class_size(PostgresConnection& connection, const TestSettings& settings) {
     static const std::string sql = class_size_sql('$');
     const PostgresResult size = connection.run(sql, settings_parameters(settings));
@@ -758,17 +779,8 @@ ClassRecords PostgresStore::class_results(const TestSettings& settings, int64_t 
         ClassRecords records =
             class_page(settings, class_size(connection, settings), blocks, first_place, count,
                        [&](int32_t from_moves, int64_t skipped, int most) {
-                           std::vector<std::string> parameters = settings_parameters(settings);
-                           parameters.push_back(std::to_string(from_moves));
-                           parameters.push_back(std::to_string(most));
-                           parameters.push_back(std::to_string(skipped));
-                           const PostgresResult rows = connection.run(page, parameters);
-                           std::vector<PublishedResult> results;
-                           results.reserve(size_t(rows.rows()));
-                           for (int i = 0; i < rows.rows(); ++i) {
-                               results.push_back(published_from(PostgresRow{rows, i}, 0, 0));
-                           }
-                           return results;
+                           return published_rows(connection.run(
+                               page, class_and(settings, {from_moves, most, skipped})));
                        });
         transaction.commit();
         return records;
@@ -783,20 +795,11 @@ ClassRecords PostgresStore::verified_class_results(const TestSettings& settings,
         static const std::string size_sql = verified_size_sql('$');
         static const std::string page = verified_page_sql('$');
         const PostgresResult size = connection.run(size_sql, settings_parameters(settings));
-        ClassRecords records =
-            verified_page(settings, size.rows() > 0 ? size.integer(0, 0) : 0, first_place, count,
-                          [&](int64_t skipped, int most) {
-                              std::vector<std::string> parameters = settings_parameters(settings);
-                              parameters.push_back(std::to_string(most));
-                              parameters.push_back(std::to_string(skipped));
-                              const PostgresResult rows = connection.run(page, parameters);
-                              std::vector<PublishedResult> results;
-                              results.reserve(size_t(rows.rows()));
-                              for (int i = 0; i < rows.rows(); ++i) {
-                                  results.push_back(published_from(PostgresRow{rows, i}, 0, 0));
-                              }
-                              return results;
-                          });
+        ClassRecords records = verified_page(
+            settings, size.rows() > 0 ? size.integer(0, 0) : 0, first_place, count,
+            [&](int64_t skipped, int most) {
+                return published_rows(connection.run(page, class_and(settings, {most, skipped})));
+            });
         transaction.commit();
         return records;
     });
