@@ -1,5 +1,5 @@
 // Reads the referee's answers as the page does; Boost.JSON's sources are compiled here, once
-// for the test program.
+// for each program that reads them.
 #include "tests/server/page_answers.h"
 
 #include <boost/json/src.hpp>
@@ -16,8 +16,8 @@ void apply_answer(PageBoard& board, const json::object& answer) {
     Revealed revealed;
     for (const json::value& step : answer.at("steps").as_array()) {
         const json::array& s = step.as_array();
-        const std::string kind(s[0].as_string());
-        const auto n = [&s](size_t i) { return int(s[i].as_int64()); };
+        const std::string_view kind = s.at(0).as_string();
+        const auto n = [&s](size_t i) { return int(s.at(i).as_int64()); };
         if (kind == "put") {
             revealed.steps.push_back({StepKind::put, n(1), n(2), n(3)});
         } else if (kind == "take") {
@@ -29,7 +29,7 @@ void apply_answer(PageBoard& board, const json::object& answer) {
         }
     }
     const json::array& preview = answer.at("preview").as_array();
-    for (size_t slot = 0; slot < preview.size(); ++slot) {
+    for (size_t slot = 0; slot < preview.size() && slot < revealed.preview.size(); ++slot) {
         revealed.preview[slot] = preview[slot].is_null() ? -1 : int(preview[slot].as_int64());
     }
     board.apply(revealed);

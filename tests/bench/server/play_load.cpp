@@ -3,9 +3,8 @@
 #include "tests/bench/server/play_load.h"
 
 #include "tests/bench/server/sample_figures.h"
-#include "tests/server/referee_player.h"
+#include "tests/server/page_answers.h"
 
-#include <boost/json/src.hpp>
 #include <httplib.h>
 
 #include <functional>
@@ -47,35 +46,13 @@ double milliseconds_since(Clock::time_point start) {
 }
 
 // The page's board, kept from an answer's steps and preview; false for an answer not read.
-bool apply(PageBoard& board, const json::object& answer) try {
-    const json::value* steps = answer.if_contains("steps");
-    const json::value* preview = answer.if_contains("preview");
-    if (!steps || !steps->is_array() || !preview || !preview->is_array()) {
+bool apply(PageBoard& board, const json::object& answer) {
+    try {
+        apply_answer(board, answer);
+        return true;
+    } catch (const std::exception&) {
         return false;
     }
-    Revealed revealed;
-    for (const json::value& step : steps->as_array()) {
-        const json::array& s = step.as_array();
-        const std::string_view kind = s.at(0).as_string();
-        const auto n = [&s](size_t i) { return int(s.at(i).as_int64()); };
-        if (kind == "put") {
-            revealed.steps.push_back({StepKind::put, n(1), n(2), n(3)});
-        } else if (kind == "take") {
-            revealed.steps.push_back({StepKind::take, n(1), n(2), 0});
-        } else if (kind == "show") {
-            revealed.steps.push_back({StepKind::show, n(1), 0, n(2)});
-        } else if (kind == "hide") {
-            revealed.steps.push_back({StepKind::hide, n(1), 0, 0});
-        }
-    }
-    const json::array& slots = preview->as_array();
-    for (size_t slot = 0; slot < slots.size() && slot < size_t(preview_slots); ++slot) {
-        revealed.preview[slot] = slots[slot].is_null() ? -1 : int(slots[slot].as_int64());
-    }
-    board.apply(revealed);
-    return true;
-} catch (const std::exception&) {
-    return false;
 }
 
 std::optional<json::object> object_of(const httplib::Result& result) {
