@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 // The board and preview as the page keeps them: the start's and every answer's steps applied
@@ -33,6 +34,14 @@ struct PageBoard {
     }
     bool matches(const GameState& state) const {
         return std::memcmp(cells.data(), state.board, board_cells) == 0;
+    }
+    // Some cell with a ball and some empty one: the ends of moves the referee must refuse.
+    std::pair<Cell, Cell> a_ball_and_an_empty_cell() const {
+        std::pair<Cell, Cell> found{};
+        for (int cell = 0; cell < board_cells; ++cell) {
+            (cells[cell] != 0 ? found.first : found.second) = Cell{cell / 8, cell % 8};
+        }
+        return found;
     }
 };
 
@@ -85,9 +94,13 @@ inline int run_through(const std::array<uint8_t, board_cells>& cells, Cell at) {
 }
 
 // A greedy player who sees only the page's board: a move that makes the longest run, drawn
-// among the equals by a generator of its own, lest it go to and fro between two.
+// among the equals by a generator of its own, lest it go to and fro between two. After many
+// moves without a line it now and then moves at random instead: greed alone can go round
+// forever between runs of four whose fifth cell no ball of their colour can reach.
 struct Planner {
+    static constexpr int patience = 20; // moves without a line before it tries at random
     uint32_t state = 1;
+    int moves_without_line = 0;
     uint32_t next() {
         state = state * 1664525u + 1013904223u;
         return state >> 16;
@@ -95,12 +108,14 @@ struct Planner {
     Move planned_move(const PageBoard& board) {
         Move best{};
         uint32_t best_score = 0;
+        std::vector<Move> legal;
         for (int from = 0; from < board_cells; ++from) {
             const Cell source{from / 8, from % 8};
             if (board.cells[from] == 0) {
                 continue;
             }
             for (const Cell target : reachable_cells(board.cells, source)) {
+                legal.push_back({source, target});
                 std::array<uint8_t, board_cells> after = board.cells;
                 after[cell_index(target.column, target.row)] = after[from];
                 after[from] = 0;
@@ -110,6 +125,13 @@ struct Planner {
                     best_score = score;
                 }
             }
+        }
+        if (best_score >> 16 >= 5) {
+            moves_without_line = 0;
+            return best;
+        }
+        if (++moves_without_line > patience && !legal.empty() && next() % 4 == 0) {
+            return legal[next() % legal.size()];
         }
         return best;
     }

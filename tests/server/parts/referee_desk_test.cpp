@@ -90,22 +90,15 @@ TEST(RefereeDesk, ForgedAndStaleRequestsAreRefusedAndTheTestGoesOn) {
     MemoryRunningTests tests;
     const PlayLimits limits = roomy_limits();
     RefereeDesk desk(tests, limits);
-    Player player(desk, small_test);
+    // More lines than its moves here can make, so that it is still running throughout: a
+    // lucky board may give a line a move.
+    Player player(desk, {29, 3, 1, 12});
     Player other(desk, small_test);
     ASSERT_EQ(player.play_on(desk).refusal, DeskRefusal::none);
     ASSERT_EQ(player.play_on(desk).refusal, DeskRefusal::none);
     const MoveRequest answered{player.play, {}};
 
-    Cell empty{};
-    Cell ball{};
-    for (int cell = 0; cell < board_cells; ++cell) {
-        const Cell here{cell / 8, cell % 8};
-        if (player.board.cells[cell] != 0) {
-            ball = here;
-        } else {
-            empty = here;
-        }
-    }
+    const auto [ball, empty] = player.board.a_ball_and_an_empty_cell();
     const MoveRequest next = player.next_move();
     struct Case {
         const char* what;

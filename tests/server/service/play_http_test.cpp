@@ -214,16 +214,7 @@ TEST(PlayOverHttp, ForgedAndAbusiveRequestsAreRefusedWithTheirReasonAndNothingIs
     for (int n = 0; n < 2; ++n) {
         ASSERT_EQ(player.move(service).status, 200);
     }
-    Cell empty{};
-    Cell ball{};
-    for (int cell = 0; cell < board_cells; ++cell) {
-        const Cell here{cell / 8, cell % 8};
-        if (player.board.cells[cell] != 0) {
-            ball = here;
-        } else {
-            empty = here;
-        }
-    }
+    const auto [ball, empty] = player.board.a_ball_and_an_empty_cell();
     const Move next = player.next_move();
     const std::string moves = player.moves_path();
     struct Case {
