@@ -6,6 +6,7 @@
 #include "engine/panel_access.h"
 #include "engine/panel_phases.h"
 #include "resources/control_ids.h"
+#include "resources/panel_template.h"
 #include "web/page_calls.h"
 
 #include <algorithm>
@@ -88,8 +89,9 @@ int web_list_selection() { return selected_list_index; }
 void start_web_panel() {
     controls.clear();
     select_list_index(default_initial_balls - fewest_initial_balls);
-    set_text(IDC_ROUNDS, std::to_string(default_rounds));
-    set_text(IDC_LINES_PER_ROUND, std::to_string(default_lines_per_round));
+    // As the program starts without stored settings: its template's texts.
+    set_text(IDC_ROUNDS, TEMPLATE_ROUNDS_TEXT);
+    set_text(IDC_LINES_PER_ROUND, TEMPLATE_LINES_PER_ROUND_TEXT);
     check_only_radio(default_colours);
     enter_panel_phase(PanelPhase::start, chosen_ball_count());
 }

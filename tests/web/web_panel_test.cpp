@@ -74,7 +74,7 @@ class WebPanel : public testing::Test {
 
 TEST_F(WebPanel, StartShowsTheDefaultSettingsWithNewAndTheSettingsEnabled) {
     EXPECT_EQ(page_mirror.list_selection, 13); // 42 balls
-    EXPECT_EQ(page_mirror.controls[IDC_ROUNDS].text, "6");
+    EXPECT_EQ(page_mirror.controls[IDC_ROUNDS].text, "5") << "as the program's template";
     EXPECT_EQ(page_mirror.controls[IDC_LINES_PER_ROUND].text, "12");
     EXPECT_EQ(checked_radio(), IDC_COLOURS_7);
     expect_enabled({IDC_NEW}, true);
