@@ -1,6 +1,7 @@
 // The three tooltips of the panel: ball-count list, privacy switch and Internet button.
 #include "panel/panel_win32.h"
 #include "resources/ambient_win32.h"
+#include "resources/panel_texts.h"
 
 #include <commctrl.h>
 
@@ -33,8 +34,8 @@ void add_tooltip(HWND board, HWND control, const char* text) {
 
 void create_panel_tooltips(HWND board) {
     InitCommonControls();
-    add_tooltip(board, panel_controls.ball_count_list, "Начальное количество шаров");
+    add_tooltip(board, panel_controls.ball_count_list, TIP_BALL_COUNT_LIST);
     add_tooltip(board, panel_controls.privacy_switch,
                 "Сохранить e-mail, год рожд. в реестре этого компьютера");
-    add_tooltip(board, panel_controls.internet_button, "Поля отмеченные * не публикуются");
+    add_tooltip(board, panel_controls.internet_button, TIP_INTERNET);
 }

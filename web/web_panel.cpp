@@ -6,7 +6,7 @@
 #include "engine/panel_access.h"
 #include "engine/panel_phases.h"
 #include "resources/control_ids.h"
-#include "resources/panel_template.h"
+#include "resources/panel_texts.h"
 #include "web/page_calls.h"
 
 #include <algorithm>
