@@ -156,6 +156,8 @@ void PostgresConnection::fail(const std::string& what, std::string sqlstate, boo
 
 PostgresResult PostgresConnection::await(const std::string& what) {
     pg_conn* connection = handle_.get();
+    // In a pipeline each statement's answer ends with nothing, and the whole with a sync.
+    const bool pipeline = PQpipelineStatus(connection) != PQ_PIPELINE_OFF;
     const Clock::time_point deadline = Clock::now() + db_timeout_;
     PostgresResult last;
     std::string error;
@@ -168,9 +170,20 @@ PostgresResult PostgresConnection::await(const std::string& what) {
         if (flushed == 0 && PQisBusy(connection) == 0) {
             PGresult* result = PQgetResult(connection);
             if (result == nullptr) {
+                if (pipeline) {
+                    continue;
+                }
                 break;
             }
             const ExecStatusType status = PQresultStatus(result);
+            if (status == PGRES_PIPELINE_SYNC || status == PGRES_PIPELINE_ABORTED) {
+                // The failure that aborted the rest is already kept.
+                PQclear(result);
+                if (status == PGRES_PIPELINE_SYNC) {
+                    break;
+                }
+                continue;
+            }
             if ((status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE) && error.empty()) {
                 const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
                 sqlstate = state ? state : "";
@@ -196,43 +209,138 @@ PostgresResult PostgresConnection::await(const std::string& what) {
     return last;
 }
 
-PostgresResult PostgresConnection::run(const std::string& sql,
-                                       const std::vector<std::string>& parameters) {
+void PostgresConnection::read_unanswered() {
     if (lost()) {
         fail("the connection to PostgreSQL was lost", "", true);
     }
+    if (answer_owed_) {
+        answer_owed_ = false;
+        try {
+            await("a statement sent before");
+        } catch (const PostgresError& e) {
+            if (e.connection_lost) {
+                throw;
+            }
+        }
+    }
+}
+
+const std::string& PostgresConnection::prepared(const std::string& sql, size_t parameter_count) {
     auto found = prepared_.find(sql);
     if (found == prepared_.end()) {
         // Appended, not "literal" + text: GCC 12 warns falsely about the latter (-Wrestrict).
         std::string name = "s";
         name += std::to_string(prepared_.size());
-        if (PQsendPrepare(handle_.get(), name.c_str(), sql.c_str(), int(parameters.size()),
+        if (PQsendPrepare(handle_.get(), name.c_str(), sql.c_str(), int(parameter_count),
                           nullptr) == 0) {
             fail(PQerrorMessage(handle_.get()), "", lost());
         }
         await("preparing a statement");
         found = prepared_.emplace(sql, name).first;
     }
+    return found->second;
+}
+
+namespace {
+
+std::vector<const char*> parameter_values(const std::vector<std::string>& parameters) {
     std::vector<const char*> values;
     values.reserve(parameters.size());
     for (const std::string& parameter : parameters) {
         values.push_back(parameter.c_str());
     }
-    if (PQsendQueryPrepared(handle_.get(), found->second.c_str(), int(values.size()), values.data(),
-                            nullptr, nullptr, 0) == 0) {
+    return values;
+}
+
+} // namespace
+
+PostgresResult PostgresConnection::run(const std::string& sql,
+                                       const std::vector<std::string>& parameters) {
+    read_unanswered();
+    const std::string& name = prepared(sql, parameters.size());
+    const std::vector<const char*> values = parameter_values(parameters);
+    if (PQsendQueryPrepared(handle_.get(), name.c_str(), int(values.size()), values.data(), nullptr,
+                            nullptr, 0) == 0) {
         fail(PQerrorMessage(handle_.get()), "", lost());
     }
     return await("a statement");
 }
 
-PostgresResult PostgresConnection::execute(const std::string& sql) {
-    if (lost()) {
-        fail("the connection to PostgreSQL was lost", "", true);
+PostgresResult PostgresConnection::run_after(const std::vector<std::string>& first,
+                                             const std::string& sql,
+                                             const std::vector<std::string>& parameters) {
+    read_unanswered();
+    const std::string& name = prepared(sql, parameters.size());
+    pg_conn* connection = handle_.get();
+    const std::vector<const char*> values = parameter_values(parameters);
+    bool sent = PQenterPipelineMode(connection) != 0;
+    for (const std::string& statement : first) {
+        sent = sent && PQsendQueryParams(connection, statement.c_str(), 0, nullptr, nullptr,
+                                         nullptr, nullptr, 0) != 0;
     }
+    sent = sent &&
+           PQsendQueryPrepared(connection, name.c_str(), int(values.size()), values.data(), nullptr,
+                               nullptr, 0) != 0 &&
+           PQpipelineSync(connection) != 0;
+    if (!sent) {
+        // Half a pipeline cannot be taken back: the connection is dropped.
+        fail(PQerrorMessage(connection), "", true);
+    }
+    PostgresResult last;
+    try {
+        last = await("a statement");
+    } catch (const PostgresError&) {
+        // Answered up to its sync, so it can leave the pipeline, unless it was dropped.
+        if (!lost()) {
+            PQexitPipelineMode(connection);
+        }
+        throw;
+    }
+    if (PQexitPipelineMode(connection) == 0) {
+        fail(PQerrorMessage(connection), "", true);
+    }
+    return last;
+}
+
+PostgresResult PostgresConnection::execute(const std::string& sql) {
+    read_unanswered();
     if (PQsendQuery(handle_.get(), sql.c_str()) == 0) {
         fail(PQerrorMessage(handle_.get()), "", lost());
     }
     return await("a statement");
+}
+
+void PostgresConnection::send_unanswered(const std::string& sql) {
+    read_unanswered();
+    if (PQsendQuery(handle_.get(), sql.c_str()) == 0 || PQflush(handle_.get()) < 0) {
+        fail(PQerrorMessage(handle_.get()), "", lost());
+    }
+    answer_owed_ = true;
+}
+
+PostgresSnapshot::PostgresSnapshot(PostgresConnection& connection,
+                                   const std::vector<std::string>& begin, const std::string& sql,
+                                   const std::vector<std::string>& parameters)
+    : connection_(connection) {
+    try {
+        first_ = connection_.run_after(begin, sql, parameters);
+    } catch (const PostgresError&) {
+        // Begun, perhaps, before its first statement failed.
+        end();
+        throw;
+    }
+}
+
+PostgresSnapshot::~PostgresSnapshot() { end(); }
+
+void PostgresSnapshot::end() {
+    if (!connection_.lost()) {
+        try {
+            connection_.send_unanswered("ROLLBACK");
+        } catch (const PostgresError&) {
+            // The connection is dropped, and the server ends the snapshot with it.
+        }
+    }
 }
 
 PostgresTransaction::PostgresTransaction(PostgresConnection& connection, const char* begin)

@@ -51,12 +51,23 @@ class PostgresConnection {
     PostgresResult run(const std::string& sql, const std::vector<std::string>& parameters = {});
     // Runs statements without parameters; the last one's result.
     PostgresResult execute(const std::string& sql);
+    // Runs each of first (a statement without parameters), then sql as run does, in one round
+    // trip (libpq's pipeline mode); sql's result.
+    PostgresResult run_after(const std::vector<std::string>& first, const std::string& sql,
+                             const std::vector<std::string>& parameters);
+    // Sends statements without parameters and returns without waiting: their answer is read
+    // before the connection's next request, and told only if the connection was lost.
+    void send_unanswered(const std::string& sql);
     bool lost() const;
 
   private:
     struct Finish {
         void operator()(pg_conn* connection) const;
     };
+    // The name sql is prepared under on this connection, preparing it at its first use.
+    const std::string& prepared(const std::string& sql, size_t parameter_count);
+    // Reads the answer send_unanswered left, if any.
+    void read_unanswered();
     PostgresResult await(const std::string& uri_free_what);
     [[noreturn]] void fail(const std::string& what, std::string sqlstate, bool connection_lost);
 
@@ -64,6 +75,7 @@ class PostgresConnection {
     std::string uri_;
     std::chrono::milliseconds db_timeout_;
     std::unordered_map<std::string, std::string> prepared_; // statement text → name
+    bool answer_owed_ = false;
 };
 
 // BEGIN at once, COMMIT by commit(), ROLLBACK if the scope ends before. begin may go on with
@@ -82,6 +94,25 @@ class PostgresTransaction {
 
     PostgresConnection& connection_;
     bool open_ = true;
+};
+
+// A read-only snapshot begun together with its first statement and ended without waiting for
+// the server: two round trips fewer for a few reads. It changes nothing, so it is rolled back.
+class PostgresSnapshot {
+  public:
+    // begin: the statements that begin it (BEGIN, SET LOCAL...); sql, its first.
+    PostgresSnapshot(PostgresConnection& connection, const std::vector<std::string>& begin,
+                     const std::string& sql, const std::vector<std::string>& parameters);
+    ~PostgresSnapshot();
+    PostgresSnapshot(const PostgresSnapshot&) = delete;
+    PostgresSnapshot& operator=(const PostgresSnapshot&) = delete;
+    const PostgresResult& first() const { return first_; }
+
+  private:
+    void end();
+
+    PostgresConnection& connection_;
+    PostgresResult first_;
 };
 
 // Texts as one PostgreSQL array literal, each element quoted, for a parameter such as

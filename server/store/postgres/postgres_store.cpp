@@ -737,9 +737,9 @@ class PostgresClassBlocks final : public MoveBlocksReader {
 // plan is made once per connection: planned again for every run, as the server otherwise
 // may, it would cost more than it reads. A generic plan guesses its rows high, and the walk's
 // guess would compile it (JIT) for a hundred times what it reads.
-constexpr const char* look_up_begin = "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY; "
-                                      "SET LOCAL plan_cache_mode = force_generic_plan; "
-                                      "SET LOCAL jit = off";
+const std::vector<std::string> look_up_begin = {"BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY",
+                                                "SET LOCAL plan_cache_mode = force_generic_plan",
+                                                "SET LOCAL jit = off"};
 
 // A class's parameters, then these.
 std::vector<std::string> class_and(const TestSettings& settings,
@@ -761,10 +761,9 @@ std::vector<PublishedResult> published_rows(const PostgresResult& rows) {
     return results;
 }
 
-int64_t class_size(PostgresConnection& connection, const TestSettings& settings) {
-    static const std::string sql = class_size_sql('$');
-    const PostgresResult size = connection.run(sql, settings_parameters(settings));
-    return size.rows() > 0 ? size.integer(0, 0) : 0;
+// The count a snapshot's first statement read: its one row, none for nothing counted.
+int64_t counted(const PostgresSnapshot& snapshot) {
+    return snapshot.first().rows() > 0 ? snapshot.first().integer(0, 0) : 0;
 }
 
 } // namespace
@@ -773,17 +772,16 @@ ClassRecords PostgresStore::class_results(const TestSettings& settings, int64_t 
                                           int count) {
     return reading([&](PostgresConnection& connection) {
         // One snapshot for the size, the counts and the page.
-        PostgresTransaction transaction(connection, look_up_begin);
-        PostgresClassBlocks blocks(connection, settings);
+        static const std::string size_sql = class_size_sql('$');
         static const std::string page = page_sql('$');
-        ClassRecords records =
-            class_page(settings, class_size(connection, settings), blocks, first_place, count,
-                       [&](int32_t from_moves, int64_t skipped, int most) {
-                           return published_rows(connection.run(
-                               page, class_and(settings, {from_moves, most, skipped})));
-                       });
-        transaction.commit();
-        return records;
+        const PostgresSnapshot snapshot(connection, look_up_begin, size_sql,
+                                        settings_parameters(settings));
+        PostgresClassBlocks blocks(connection, settings);
+        return class_page(settings, counted(snapshot), blocks, first_place, count,
+                          [&](int32_t from_moves, int64_t skipped, int most) {
+                              return published_rows(connection.run(
+                                  page, class_and(settings, {from_moves, most, skipped})));
+                          });
     });
 }
 
@@ -791,32 +789,27 @@ ClassRecords PostgresStore::verified_class_results(const TestSettings& settings,
                                                    int64_t first_place, int count) {
     return reading([&](PostgresConnection& connection) {
         // One snapshot for the count and the page.
-        PostgresTransaction transaction(connection, look_up_begin);
         static const std::string size_sql = verified_size_sql('$');
         static const std::string page = verified_page_sql('$');
-        const PostgresResult size = connection.run(size_sql, settings_parameters(settings));
-        ClassRecords records = verified_page(
-            settings, size.rows() > 0 ? size.integer(0, 0) : 0, first_place, count,
-            [&](int64_t skipped, int most) {
+        const PostgresSnapshot snapshot(connection, look_up_begin, size_sql,
+                                        settings_parameters(settings));
+        return verified_page(
+            settings, counted(snapshot), first_place, count, [&](int64_t skipped, int most) {
                 return published_rows(connection.run(page, class_and(settings, {most, skipped})));
             });
-        transaction.commit();
-        return records;
     });
 }
 
 void PostgresStore::look_up_moves(const TestSettings& settings, const std::string& link_key,
                                   const std::function<void(MovesLookup&, bool)>& look_up) {
     reading([&](PostgresConnection& connection) {
-        PostgresTransaction transaction(connection, look_up_begin);
         static const std::string sql = class_size_and_link_sql('$');
         std::vector<std::string> parameters = settings_parameters(settings);
         parameters.push_back(link_key);
-        const PostgresResult size = connection.run(sql, parameters);
+        const PostgresSnapshot snapshot(connection, look_up_begin, sql, parameters);
         PostgresClassBlocks blocks(connection, settings);
-        BlockMoves moves(blocks, size.integer(0, 0));
-        look_up(moves, size.integer(0, 1) > 0);
-        transaction.commit();
+        BlockMoves moves(blocks, counted(snapshot));
+        look_up(moves, snapshot.first().integer(0, 1) > 0);
         return 0;
     });
 }

@@ -329,4 +329,24 @@ TEST(MoveBlocks, AnyPlaceIsFoundInFiveReadsOfAtMost128BlocksEach) {
         << "a place past the class";
 }
 
+// A look-up's snapshot on PostgreSQL: begun with its first statement in one round trip, ended
+// without waiting, and the connection clean for the next request either way.
+TEST(PostgresSnapshot, EndsUnwaitedAndLeavesItsConnectionCleanAlsoWhenItsFirstStatementFails) {
+    PostgresConnection connection(new_postgres_database(), std::chrono::seconds(10));
+    const std::string read_only = "SELECT current_setting('transaction_read_only')";
+    {
+        const PostgresSnapshot snapshot(connection, {"BEGIN READ ONLY", "SET LOCAL jit = off"},
+                                        "SELECT $1::integer + 1", {"41"});
+        EXPECT_EQ(snapshot.first().integer(0, 0), 42);
+        EXPECT_EQ(connection.run(read_only).text(0, 0), "on") << "within it";
+        EXPECT_EQ(connection.run("SELECT current_setting('jit')").text(0, 0), "off");
+    }
+    EXPECT_EQ(connection.run(read_only).text(0, 0), "off") << "ended";
+    EXPECT_THROW(PostgresSnapshot(connection, {"BEGIN READ ONLY"}, "SELECT 1 / $1::integer", {"0"}),
+                 PostgresError);
+    EXPECT_FALSE(connection.lost());
+    EXPECT_EQ(connection.run(read_only).text(0, 0), "off") << "ended after the failure too";
+    EXPECT_EQ(connection.run("SELECT 2 * $1::integer", {"21"}).integer(0, 0), 42);
+}
+
 } // namespace
