@@ -196,27 +196,24 @@ int64_t CountedMoves::move_counts_between(int32_t low, int32_t high, int64_t mos
     return std::min(within, most);
 }
 
-const WithResult::Own& WithResult::own() {
-    if (!own_) {
-        if (moves_ == std::numeric_limits<int32_t>::max()) {
-            const int64_t below = read_.results_below({moves_}).at(0);
-            own_ = Own{below, below < read_.results()};
-        } else {
-            const std::vector<int64_t> below = read_.results_below({moves_, moves_ + 1});
-            own_ = Own{below.at(0), below.at(1) > below.at(0)};
-        }
+ResultStanding standing_in(MovesLookup& read, int32_t moves, bool held) {
+    // Nothing has more moves than the most there can be.
+    if (moves == std::numeric_limits<int32_t>::max()) {
+        const int64_t below = read.results_below({moves}).at(0);
+        return {held, below, read.results() - below};
     }
-    return *own_;
+    const std::vector<int64_t> below = read.results_below({moves, moves + 1});
+    return {held, below.at(0), below.at(1) - below.at(0)};
 }
 
-int64_t WithResult::results() { return read_.results() + (added_ ? 1 : 0); }
+int64_t WithResult::results() { return read_.results() + (added() ? 1 : 0); }
 
 std::vector<int32_t> WithResult::moves_at(const std::vector<int64_t>& places) {
-    if (!added_) {
+    if (!added()) {
         return read_.moves_at(places);
     }
     // The result stands first among its ties; the places after it are the read's one further.
-    const int64_t own = this->own().below;
+    const int64_t own = standing_.below;
     std::vector<int64_t> read_places;
     for (const int64_t place : places) {
         if (place != own) {
@@ -236,14 +233,14 @@ std::vector<int32_t> WithResult::moves_at(const std::vector<int64_t>& places) {
 std::vector<int64_t> WithResult::results_below(const std::vector<int32_t>& moves) {
     std::vector<int64_t> below = read_.results_below(moves);
     for (size_t i = 0; i < below.size(); ++i) {
-        below[i] += added_ && moves_ < moves[i] ? 1 : 0;
+        below[i] += added() && moves_ < moves[i] ? 1 : 0;
     }
     return below;
 }
 
 int64_t WithResult::move_counts_between(int32_t low, int32_t high, int64_t most) {
     const int64_t read = read_.move_counts_between(low, high, most);
-    const bool own_count = added_ && low <= moves_ && moves_ <= high && !own().tied;
+    const bool own_count = added() && low <= moves_ && moves_ <= high && standing_.tied == 0;
     return std::min(read + (own_count ? 1 : 0), most);
 }
 

@@ -54,30 +54,27 @@ class CountedMoves final : public MovesLookup {
     std::vector<MovesCount> counts_;
 };
 
-// A class as looked up before a result was stored, with that result in it: added unless the
-// look-up already holds it.
+// Where a result of moves stands in a class as read: from the read's own look-ups, for a store
+// that does not say it with the read.
+ResultStanding standing_in(MovesLookup& read, int32_t moves, bool held);
+
+// A class as looked up before a result was stored, with that result in it: added where it
+// stands unless the look-up already holds it.
 class WithResult final : public MovesLookup {
   public:
-    WithResult(MovesLookup& read, int32_t moves, bool read_holds_it)
-        : read_(read), moves_(moves), added_(!read_holds_it) {}
+    WithResult(MovesLookup& read, int32_t moves, const ResultStanding& standing)
+        : read_(read), moves_(moves), standing_(standing) {}
     int64_t results() override;
     std::vector<int32_t> moves_at(const std::vector<int64_t>& places) override;
     std::vector<int64_t> results_below(const std::vector<int32_t>& moves) override;
     int64_t move_counts_between(int32_t low, int32_t high, int64_t most) override;
 
   private:
-    // Where the added result stands in the read: the results with fewer moves, and whether
-    // some have as many. One look-up, made when first needed.
-    struct Own {
-        int64_t below = 0;
-        bool tied = false;
-    };
-    const Own& own();
+    bool added() const { return !standing_.held; }
 
     MovesLookup& read_;
     int32_t moves_;
-    bool added_;
-    std::optional<Own> own_;
+    ResultStanding standing_;
 };
 
 // The figure for a result page: the SVG, its title and description, and a caption that says

@@ -34,11 +34,12 @@ ClassPicture class_picture(ResultsStore& store, const ResultRow& row) {
     ClassPicture picture;
     try {
         // A few bounded look-ups, whatever the class's spread.
-        store.look_up_moves(row.settings, row.link_key, [&](MovesLookup& read, bool holds_it) {
-            WithResult with_it(read, row.total_moves, holds_it);
-            picture.histogram =
-                accuracy_histogram(with_it, line_count(row.settings), row.total_moves);
-        });
+        store.look_up_moves(row.settings, row.link_key, row.total_moves,
+                            [&](MovesLookup& read, const ResultStanding& standing) {
+                                WithResult with_it(read, row.total_moves, standing);
+                                picture.histogram = accuracy_histogram(
+                                    with_it, line_count(row.settings), row.total_moves);
+                            });
     } catch (const std::exception& e) {
         ClassPicture none;
         none.read_failure = e.what();

@@ -33,12 +33,19 @@ std::string class_size_sql(char sigil) {
            class_match(class_parameters(sigil));
 }
 
-std::string class_size_and_link_sql(char sigil) {
-    std::string sql = "SELECT (SELECT result_count FROM class_counts WHERE ";
-    sql += class_match(class_parameters(sigil));
-    sql += "), (SELECT count(*) FROM results WHERE link_key = ";
+std::string class_standing_sql(char sigil) {
+    // As a bigint, since one more than the most moves there can be overflows PostgreSQL's
+    // integer; SQLite's are 64 bits.
+    const std::string moves = sigil == '$' ? parameter(sigil, 6) + "::bigint" : parameter(sigil, 6);
+    const std::array<std::string, 4> settings = class_parameters(sigil);
+    std::string sql = "SELECT coalesce((SELECT result_count FROM class_counts WHERE ";
+    sql += class_match(settings);
+    sql += "), 0), (SELECT count(*) FROM results WHERE link_key = ";
     sql += parameter(sigil, 5);
-    sql += ")";
+    sql += "), ";
+    sql += results_below_sql(settings, moves);
+    sql += ", ";
+    sql += results_below_sql(settings, "(" + moves + " + 1)");
     return sql;
 }
 

@@ -16,8 +16,10 @@ std::string class_match(const std::array<std::string, 4>& settings, std::string_
 constexpr const char* result_count_sql = "SELECT coalesce(sum(result_count), 0) FROM class_counts";
 // The results of the class of parameters 1 to 4: one row, none for an empty class.
 std::string class_size_sql(char sigil);
-// The same and, in the same row, whether a result has the link key of parameter 5 (1 or 0).
-std::string class_size_and_link_sql(char sigil);
+// The same, none as 0, and in the same row a result's standing in the class: whether a result
+// has the link key of parameter 5 (1 or 0), and how many have fewer moves than parameter 6,
+// and fewer than one more.
+std::string class_standing_sql(char sigil);
 // The published columns of a class's results, in order of place, from the first with
 // parameter 5 moves or more, at most parameter 6 of them after skipping parameter 7.
 std::string page_sql(char sigil);

@@ -73,6 +73,13 @@ class MovesLookup {
     virtual int64_t move_counts_between(int32_t low, int32_t high, int64_t most) = 0;
 };
 
+// Where a result stands among its class's results as one snapshot shows them.
+struct ResultStanding {
+    bool held = false; // the snapshot holds the result itself: its link was stored
+    int64_t below = 0; // results with fewer moves
+    int64_t tied = 0;  // results with as many
+};
+
 // How long a result may wait for the store, and how many may wait at once: beyond either it
 // is answered busy and nothing is stored. Each bound has the name of the service's option
 // that sets it (--lock-wait for lock_wait).
@@ -144,10 +151,11 @@ class ResultsStore {
     // further than verified_places_counted, and no page goes beyond it.
     virtual ClassRecords verified_class_results(const TestSettings& settings, int64_t first_place,
                                                 int count) = 0;
-    // Calls look_up once with the moves of one class's results, in one snapshot, and whether
-    // that snapshot holds the result of link_key.
-    virtual void look_up_moves(const TestSettings& settings, const std::string& link_key,
-                               const std::function<void(MovesLookup&, bool)>& look_up) = 0;
+    // Calls look_up once with the moves of one class's results, in one snapshot, and where a
+    // result of link_key and moves stands in it.
+    virtual void
+    look_up_moves(const TestSettings& settings, const std::string& link_key, int32_t moves,
+                  const std::function<void(MovesLookup&, const ResultStanding&)>& look_up) = 0;
     virtual int64_t result_count() = 0;
     // The bytes the store takes as its bound counts them: for the SQLite file its pages in
     // use and its write-ahead log; for PostgreSQL its tables with their indexes.

@@ -800,16 +800,20 @@ ClassRecords PostgresStore::verified_class_results(const TestSettings& settings,
     });
 }
 
-void PostgresStore::look_up_moves(const TestSettings& settings, const std::string& link_key,
-                                  const std::function<void(MovesLookup&, bool)>& look_up) {
+void PostgresStore::look_up_moves(
+    const TestSettings& settings, const std::string& link_key, int32_t moves,
+    const std::function<void(MovesLookup&, const ResultStanding&)>& look_up) {
     reading([&](PostgresConnection& connection) {
-        static const std::string sql = class_size_and_link_sql('$');
+        static const std::string sql = class_standing_sql('$');
         std::vector<std::string> parameters = settings_parameters(settings);
         parameters.push_back(link_key);
+        parameters.push_back(std::to_string(moves));
         const PostgresSnapshot snapshot(connection, look_up_begin, sql, parameters);
+        const PostgresResult& standing = snapshot.first();
         PostgresClassBlocks blocks(connection, settings);
-        BlockMoves moves(blocks, counted(snapshot));
-        look_up(moves, snapshot.first().integer(0, 1) > 0);
+        BlockMoves lookup(blocks, standing.integer(0, 0));
+        const int64_t below = standing.integer(0, 2);
+        look_up(lookup, {standing.integer(0, 1) > 0, below, standing.integer(0, 3) - below});
         return 0;
     });
 }

@@ -31,8 +31,9 @@ class PostgresStore final : public ResultsStore, private BatchBackend, private P
                                int count) override;
     ClassRecords verified_class_results(const TestSettings& settings, int64_t first_place,
                                         int count) override;
-    void look_up_moves(const TestSettings& settings, const std::string& link_key,
-                       const std::function<void(MovesLookup&, bool)>& look_up) override;
+    void
+    look_up_moves(const TestSettings& settings, const std::string& link_key, int32_t moves,
+                  const std::function<void(MovesLookup&, const ResultStanding&)>& look_up) override;
     int64_t result_count() override;
     int64_t size_bytes() override;
     uint64_t generation() override;

@@ -391,7 +391,7 @@ struct SqliteStore::Reader {
                                          .c_str()};
     SqliteStatement count{connection, result_count_sql};
     SqliteStatement size{connection, class_size_sql('?').c_str()};
-    SqliteStatement size_and_link{connection, class_size_and_link_sql('?').c_str()};
+    SqliteStatement standing{connection, class_standing_sql('?').c_str()};
     SqliteStatement below{connection,
                           ("SELECT " + results_below_sql(class_parameters('?'), "?5")).c_str()};
     SqliteStatement move_counts{connection, (std::string(R"sql(
@@ -649,18 +649,20 @@ ClassRecords SqliteStore::verified_class_results(const TestSettings& settings, i
     });
 }
 
-void SqliteStore::look_up_moves(const TestSettings& settings, const std::string& link_key,
-                                const std::function<void(MovesLookup&, bool)>& look_up) {
+void SqliteStore::look_up_moves(
+    const TestSettings& settings, const std::string& link_key, int32_t moves,
+    const std::function<void(MovesLookup&, const ResultStanding&)>& look_up) {
     const ReaderLease lease = this->lease();
     Reader& r = *lease;
     r.snapshot([&] {
-        SqliteQuery size(r.size_and_link);
-        bind_settings(size, settings);
-        size.bind(5, link_key);
-        size.step();
+        SqliteQuery standing(r.standing);
+        bind_settings(standing, settings);
+        standing.bind(5, link_key).bind(6, moves);
+        standing.step();
         ClassBlocks blocks(r, settings);
-        BlockMoves moves(blocks, size.integer(0));
-        look_up(moves, size.integer(1) > 0);
+        BlockMoves lookup(blocks, standing.integer(0));
+        const int64_t below = standing.integer(2);
+        look_up(lookup, {standing.integer(1) > 0, below, standing.integer(3) - below});
         return 0;
     });
 }

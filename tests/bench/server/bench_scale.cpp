@@ -181,11 +181,12 @@ int main(int argc, char** argv) {
         // Drawn as the service does, from the class's counts (the service reads them while
         // its writer stores the result).
         std::string figure;
-        store.look_up_moves(row.settings, row.link_key, [&](MovesLookup& read, bool holds_it) {
-            WithResult with_it(read, row.total_moves, holds_it);
-            figure = histogram_figure(
-                accuracy_histogram(with_it, line_count(row.settings), row.total_moves));
-        });
+        store.look_up_moves(row.settings, row.link_key, row.total_moves,
+                            [&](MovesLookup& read, const ResultStanding& standing) {
+                                WithResult with_it(read, row.total_moves, standing);
+                                figure = histogram_figure(accuracy_histogram(
+                                    with_it, line_count(row.settings), row.total_moves));
+                            });
         picture += milliseconds_since(start);
         start = Clock::now();
         const StoredResult stored = store.store(row, 1800000000 + i);

@@ -221,8 +221,8 @@ struct CountingStore final : ResultsStore {
         }
         return page;
     }
-    void look_up_moves(const TestSettings&, const std::string&,
-                       const std::function<void(MovesLookup&, bool)>&) override {
+    void look_up_moves(const TestSettings&, const std::string&, int32_t,
+                       const std::function<void(MovesLookup&, const ResultStanding&)>&) override {
         ++other_reads;
     }
     int64_t result_count() override { return 120; }
@@ -309,8 +309,8 @@ struct HeldStore final : ResultsStore {
     ClassRecords verified_class_results(const TestSettings& settings, int64_t, int) override {
         return {settings, 0, {}};
     }
-    void look_up_moves(const TestSettings&, const std::string&,
-                       const std::function<void(MovesLookup&, bool)>&) override {
+    void look_up_moves(const TestSettings&, const std::string&, int32_t,
+                       const std::function<void(MovesLookup&, const ResultStanding&)>&) override {
         ++look_ups;
     }
     int64_t result_count() override { return 3; }

@@ -85,7 +85,7 @@ void expect_below(ResultsStore& store, const std::vector<Below>& cases) {
     for (const Below& c : cases) {
         moves.push_back(c.moves);
     }
-    store.look_up_moves(the_class, "", [&](MovesLookup& lookup, bool) {
+    store.look_up_moves(the_class, "", 0, [&](MovesLookup& lookup, const ResultStanding&) {
         const std::vector<int64_t> below = lookup.results_below(moves);
         ASSERT_EQ(below.size(), cases.size());
         for (size_t i = 0; i < cases.size(); ++i) {
@@ -97,7 +97,7 @@ void expect_below(ResultsStore& store, const std::vector<Below>& cases) {
 // Every place's moves, and each page of three from every place, by nickname.
 void expect_places(ResultsStore& store, const std::string& nicknames,
                    const std::vector<int32_t>& moves) {
-    store.look_up_moves(the_class, "", [&](MovesLookup& lookup, bool) {
+    store.look_up_moves(the_class, "", 0, [&](MovesLookup& lookup, const ResultStanding&) {
         ASSERT_EQ(lookup.results(), int64_t(nicknames.size()));
         std::vector<int64_t> places(nicknames.size());
         std::iota(places.begin(), places.end(), 0);
@@ -148,22 +148,33 @@ TEST_P(MoveLookups, PlacesAndResultsBelowAreExactAtTheEdgesOfEveryBlockWithTiesA
                           {16777216, 12},
                           {16777217, 13},
                           {2147483647, 13}});
-    store->look_up_moves(the_class, "", [](MovesLookup& lookup, bool) {
+    store->look_up_moves(the_class, "", 0, [](MovesLookup& lookup, const ResultStanding&) {
         EXPECT_EQ(lookup.move_counts_between(63, 4096, 100), 5) << "63, 64, 100, 4095, 4096";
         EXPECT_EQ(lookup.move_counts_between(63, 4096, 3), 3) << "counted no further";
         EXPECT_EQ(lookup.move_counts_between(1, 59, 100), 0);
         EXPECT_EQ(lookup.move_counts_between(4096, 4096, 100), 1) << "a tie is one move count";
         EXPECT_EQ(lookup.move_counts_between(1, 2147483647, 100), 12);
     });
-    // The picture, whose bars' edges fall far apart here.
-    for (const int32_t marked : {60, 4096, 2147483647}) {
-        store->look_up_moves(the_class, "", [&](MovesLookup& read, bool) {
-            expect_same_histogram(accuracy_histogram(read, 60, marked),
-                                  accuracy_histogram(across_blocks_counts(), 60, marked),
-                                  "marked " + std::to_string(marked));
-        });
+    // The picture, whose bars' edges fall far apart here, and where a result stands: first, in
+    // a tie of two, and alone at the most moves there can be.
+    struct Standing {
+        int32_t moves;
+        int64_t below;
+        int64_t tied;
+    };
+    for (const Standing marked : {Standing{60, 0, 1}, {4096, 6, 2}, {2147483647, 13, 1}}) {
+        const std::string what = "marked " + std::to_string(marked.moves);
+        store->look_up_moves(
+            the_class, "", marked.moves, [&](MovesLookup& read, const ResultStanding& standing) {
+                expect_same_histogram(accuracy_histogram(read, 60, marked.moves),
+                                      accuracy_histogram(across_blocks_counts(), 60, marked.moves),
+                                      what);
+                EXPECT_FALSE(standing.held) << what;
+                EXPECT_EQ(standing.below, marked.below) << what;
+                EXPECT_EQ(standing.tied, marked.tied) << what;
+            });
     }
-    store->look_up_moves({42, 6, 5, 12}, "", [](MovesLookup& lookup, bool) {
+    store->look_up_moves({42, 6, 5, 12}, "", 0, [](MovesLookup& lookup, const ResultStanding&) {
         EXPECT_EQ(lookup.results(), 0);
         EXPECT_EQ(lookup.results_below({2147483647}), std::vector<int64_t>{0});
     });
@@ -175,7 +186,7 @@ TEST_P(MoveLookups, PlacesAndResultsBelowAreExactAtTheEdgesOfEveryBlockWithTiesA
     expect_places(*store, "acdefghjklm",
                   {60, 63, 64, 100, 4095, 4096, 4096, 262143, 262144, 16777215, 16777216});
     expect_below(*store, {{64, 2}, {4097, 7}, {4098, 7}, {2147483647, 11}});
-    store->look_up_moves(the_class, "", [](MovesLookup& lookup, bool) {
+    store->look_up_moves(the_class, "", 0, [](MovesLookup& lookup, const ResultStanding&) {
         EXPECT_EQ(lookup.move_counts_between(4097, 4097, 100), 0);
         EXPECT_EQ(lookup.move_counts_between(63, 63, 100), 1);
     });
@@ -227,12 +238,18 @@ TEST_P(MoveLookups, ThePictureFromTheStoreIsTheOneDrawnFromEveryMoveCount) {
     };
     for (const Case& c : cases) {
         const int32_t marked = c.row.total_moves;
-        store->look_up_moves(the_class, c.row.link_key, [&](MovesLookup& read, bool holds_it) {
-            EXPECT_EQ(holds_it, marked == 350) << marked;
-            WithResult drawn(read, marked, holds_it);
-            expect_same_histogram(accuracy_histogram(drawn, 60, marked),
-                                  accuracy_histogram(c.drawn, 60, marked), std::to_string(marked));
-        });
+        store->look_up_moves(the_class, c.row.link_key, marked,
+                             [&](MovesLookup& read, const ResultStanding& standing) {
+                                 EXPECT_EQ(standing.held, marked == 350) << marked;
+                                 EXPECT_EQ(standing.below, standing_in(read, marked, true).below)
+                                     << marked;
+                                 EXPECT_EQ(standing.tied, standing_in(read, marked, true).tied)
+                                     << marked;
+                                 WithResult drawn(read, marked, standing);
+                                 expect_same_histogram(accuracy_histogram(drawn, 60, marked),
+                                                       accuracy_histogram(c.drawn, 60, marked),
+                                                       std::to_string(marked));
+                             });
     }
 }
 
@@ -248,14 +265,14 @@ TEST_P(MoveLookups, ReadsRunSideBySideAndWaitABoundedTimeBeyondTheConnections) {
         return std::async(std::launch::async,
                           [&s] { return s.class_results(the_class, 0, 10).class_size; });
     };
-    store->look_up_moves(the_class, "", [&](MovesLookup&, bool) {
+    store->look_up_moves(the_class, "", 0, [&](MovesLookup&, const ResultStanding&) {
         std::future<int64_t> beside = read_beside(*store);
         ASSERT_EQ(beside.wait_for(std::chrono::seconds(60)), std::future_status::ready);
         EXPECT_EQ(beside.get(), 1) << "read on a second connection";
     });
     limits.db_connections = 2; // one to read with
     const auto narrow = open(limits);
-    narrow->look_up_moves(the_class, "", [&](MovesLookup&, bool) {
+    narrow->look_up_moves(the_class, "", 0, [&](MovesLookup&, const ResultStanding&) {
         std::future<int64_t> beside = read_beside(*narrow);
         ASSERT_EQ(beside.wait_for(std::chrono::seconds(60)), std::future_status::ready);
         EXPECT_THROW(beside.get(), StoreError) << "busy once the bound has passed";

@@ -197,7 +197,7 @@ TEST(Pictures, TheResultJoinsTheCountsReadBeforeItWasStored) {
     };
     for (const Case& c : cases) {
         CountedMoves read(before);
-        WithResult with_it(read, c.moves, c.read_holds_it);
+        WithResult with_it(read, c.moves, standing_in(read, c.moves, c.read_holds_it));
         const std::vector<MovesCount> after = counts_shown(with_it);
         ASSERT_EQ(after.size(), c.after.size()) << c.what;
         EXPECT_EQ(with_it.move_counts_between(1, 2147483647, 100), int64_t(c.after.size()))

@@ -68,7 +68,7 @@ ResultRow result_of_email(const std::string& nickname, const std::string& email)
 // at every place, counted.
 std::vector<MovesCount> counts_of(ResultsStore& store, const TestSettings& settings) {
     std::vector<MovesCount> counts;
-    store.look_up_moves(settings, "", [&](MovesLookup& moves, bool) {
+    store.look_up_moves(settings, "", 0, [&](MovesLookup& moves, const ResultStanding&) {
         std::vector<int64_t> places(size_t(moves.results()));
         std::iota(places.begin(), places.end(), 0);
         for (const int32_t m : moves.moves_at(places)) {
