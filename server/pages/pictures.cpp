@@ -196,16 +196,6 @@ int64_t CountedMoves::move_counts_between(int32_t low, int32_t high, int64_t mos
     return std::min(within, most);
 }
 
-ResultStanding standing_in(MovesLookup& read, int32_t moves, bool held) {
-    // Nothing has more moves than the most there can be.
-    if (moves == std::numeric_limits<int32_t>::max()) {
-        const int64_t below = read.results_below({moves}).at(0);
-        return {held, below, read.results() - below};
-    }
-    const std::vector<int64_t> below = read.results_below({moves, moves + 1});
-    return {held, below.at(0), below.at(1) - below.at(0)};
-}
-
 int64_t WithResult::results() { return read_.results() + (added() ? 1 : 0); }
 
 std::vector<int32_t> WithResult::moves_at(const std::vector<int64_t>& places) {

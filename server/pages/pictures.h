@@ -54,10 +54,6 @@ class CountedMoves final : public MovesLookup {
     std::vector<MovesCount> counts_;
 };
 
-// Where a result of moves stands in a class as read: from the read's own look-ups, for a store
-// that does not say it with the read.
-ResultStanding standing_in(MovesLookup& read, int32_t moves, bool held);
-
 // A class as looked up before a result was stored, with that result in it: added where it
 // stands unless the look-up already holds it.
 class WithResult final : public MovesLookup {

@@ -9,6 +9,7 @@
 #include "server/store/sqlite/sqlite_handles.h"
 #include "tests/server/every_store.h"
 #include "tests/server/result_links.h"
+#include "tests/server/standing_in.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // Where a result stands in its class: the share it beats, the bars of the class's accuracies
 // with the result's own marked, and the SVG and words that show them.
 #include "server/pages/pictures.h"
+#include "tests/server/standing_in.h"
 #include "tests/support/record_text.h"
 
 #include <gtest/gtest.h>
