@@ -10,8 +10,14 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
+
+// A planner plays far faster than a person, and the tests that play it are not about the pace of
+// moves, which has tests of its own: their services run with it out of reach.
+inline const std::vector<std::string> unpaced = {"--moves-per-second=100000",
+                                                 "--move-burst=100000"};
 
 // The board and preview as the page keeps them: the start's and every answer's steps applied
 // in order.

@@ -21,7 +21,10 @@
 
 namespace {
 
-using PlayInBrowser = ServiceTest;
+// The test clicks each move as soon as the page has answered the last, some twenty a second.
+struct PlayInBrowser : ServiceTest {
+    PlayInBrowser() { options = unpaced; }
+};
 
 constexpr int most_planned_moves = 500;
 
@@ -84,6 +87,10 @@ class PlayPage {
     }
 
     std::string state() { return browser_.evaluate("document.body.dataset.state").value_or(""); }
+    // What the page says to the player: a refusal's reason, for a failure's message.
+    std::string status() {
+        return browser_.evaluate("document.getElementById('status').textContent").value_or("");
+    }
 
     // Waits until the page has an answer in (or has given up on one): its state then.
     std::string settled_state() {
@@ -239,7 +246,7 @@ TEST_F(PlayInBrowser, AWholeTestIsPlayedByClicksAndItsResultStoredVerified) {
     while (state == "ready" && page.moves() < most_planned_moves) {
         state = page.play_move();
     }
-    ASSERT_EQ(state, "over") << "after " << page.moves() << " moves";
+    ASSERT_EQ(state, "over") << "after " << page.moves() << " moves: " << page.status();
     const std::filesystem::path shot = screenshot_path("play-desktop.png");
     ASSERT_TRUE(browser.save_screenshot(shot.string(), 1280, 900));
 
@@ -247,7 +254,8 @@ TEST_F(PlayInBrowser, AWholeTestIsPlayedByClicksAndItsResultStoredVerified) {
     ASSERT_TRUE(page.type_into("country", "by"));
     ASSERT_TRUE(page.type_into("city", utf8_text(u8"Минск")));
     ASSERT_TRUE(page.click_element("internet"));
-    ASSERT_EQ(page.settled_state(), "sent");
+    ASSERT_EQ(page.settled_state(), "sent") << page.status() << "\n"
+                                            << lines(browser.page_errors());
     EXPECT_NE(browser.evaluate("document.getElementById('result').textContent")
                   .value_or("")
                   .find(utf8_text(u8"ходов: ") + std::to_string(page.moves()) + "."),
@@ -293,7 +301,7 @@ TEST_F(PlayInBrowser, APhoneTapsAFewMovesWithoutAnError) {
     ASSERT_TRUE(page.find_cells());
     ASSERT_TRUE(page.press_new());
     for (int i = 0; i < 3; ++i) {
-        ASSERT_EQ(page.play_move(), "ready");
+        ASSERT_EQ(page.play_move(), "ready") << page.status();
     }
     const std::filesystem::path shot = screenshot_path("play-phone.png");
     ASSERT_TRUE(browser.save_screenshot(shot.string(), 360, 740));

@@ -57,9 +57,6 @@ std::string move_json(int play, const Move& move) {
            "," + std::to_string(move.to.row) + "]}";
 }
 
-// A planner plays far faster than a person: these tests are not about the pace of moves.
-const std::vector<std::string> unpaced = {"--moves-per-second=100000", "--move-burst=100000"};
-
 const std::string texts_json =
     R"({"nickname":"web","country":"RU","city":"Kazan","birth_year":"1990","email":"w@e.b"})";
 
