@@ -11,7 +11,7 @@
 #include "server/site/offered_download.h"
 #include "server/site/page_readers.h"
 #include "server/site/play_routes.h"
-#include "server/site/result_rate_limit.h"
+#include "server/site/rate_limit.h"
 #include "server/site/results_site.h"
 #include "server/store/results_store.h"
 
@@ -53,13 +53,14 @@ int main(int argc, char** argv) {
         }
         const std::unique_ptr<ResultsStore> store =
             open_results_store(options->db, options->store_limits);
-        ResultRateLimit results_limit(options->result_allowances);
+        RateLimit results_limit(options->result_allowances);
         PageReaders reads(options->page_readers, options->max_waiting_pages);
         // The browser test's requests wait for the store too, on threads of their own at the
         // serving threads' priority: players are served as promptly as result links.
         PageReaders referees(options->referees, options->max_waiting_moves, 0);
         RefereeDesk desk(store->running_tests(), options->play_limits);
-        PlayRoutes play(desk, options->play_limits, *store, results_limit, referees);
+        PlayRoutes play(desk, options->play_limits, options->play_shares, *store, results_limit,
+                        referees);
         ResultsSite site(*store, results_limit, reads, &play, download ? &*download : nullptr);
         HttpServerSettings settings{
             .address = options->address,

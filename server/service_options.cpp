@@ -40,6 +40,13 @@ auto member(Group ServiceOptions::*group, Field Group::*field) {
     return [ group, field ](auto& options) -> auto& { return (options.*group).*field; };
 }
 
+template <typename Group, typename Part, typename Field>
+auto member(Group ServiceOptions::*group, Part Group::*part, Field Part::*field) {
+    return [ group, part, field ](auto& options) -> auto& {
+        return ((options.*group).*part).*field;
+    };
+}
+
 // A whole decimal number from low to high, or none.
 std::optional<int64_t> number_in(std::string_view text, int64_t low, int64_t high) {
     int64_t value = 0;
@@ -210,18 +217,18 @@ const std::vector<OptionRow>& option_rows() {
          number(1, 1000000, member(&O::max_waiting_pages))},
         {"--results-per-minute", "N",
          "results from one client address, or IPv6 /64, a minute (default {}); beyond it 429",
-         number(1, 1000000, member(&O::result_allowances, &ResultAllowances::per_client))},
+         number(1, 1000000, member(&O::result_allowances, &Allowances::per_client))},
         {"--network-results-per-minute", "N",
          "results from one network, IPv4 /24 or IPv6 /48, a minute (default {}); beyond it 429",
-         number(1, 1000000, member(&O::result_allowances, &ResultAllowances::per_network))},
+         number(1, 1000000, member(&O::result_allowances, &Allowances::per_network))},
         {"--service-results-per-minute", "N",
          "results from all clients together a minute (default {}); beyond it 429",
-         number(1, 1000000, member(&O::result_allowances, &ResultAllowances::per_service))},
+         number(1, 1000000, member(&O::result_allowances, &Allowances::per_service))},
         {"--max-tracked-addresses", "N",
          "clients, and networks, remembered for these limits (default {} of each); only one "
          "whose allowance is whole again is forgotten, and newcomers that find no room share "
          "one client's allowance",
-         number(1, 10000000, member(&O::result_allowances, &ResultAllowances::max_tracked))},
+         number(1, 10000000, member(&O::result_allowances, &Allowances::max_tracked))},
         {"--max-body-bytes", "N", "the body of a browser test's request (default {})",
          number(64, 1 << 20, member(&O::limits, &HttpLimits::max_body_bytes)),
          "The browser test at /play:"},
@@ -234,6 +241,10 @@ const std::vector<OptionRow>& option_rows() {
          "running tests started from one client address, or IPv6 /64 (default {}); beyond it "
          "429",
          number(1, 1000000, member(&O::play_limits, &PlayLimits::tests_per_address))},
+        {"--tests-per-network", "N",
+         "running tests started from one network, an IPv4 /24 or IPv6 /48 (default {}); beyond "
+         "it 429",
+         number(1, 1000000, member(&O::play_limits, &PlayLimits::tests_per_network))},
         {"--running-tests", "N",
          "running tests in all, of every service sharing the store (default {}); beyond it 503",
          number(1, 100000000, member(&O::play_limits, &PlayLimits::tests_in_all))},
@@ -244,6 +255,39 @@ const std::vector<OptionRow>& option_rows() {
          number(1, 1000000, member(&O::play_limits, &PlayLimits::moves_per_second))},
         {"--move-burst", "N", "one test's moves and skips at once, above that pace (default {})",
          number(1, 1000000, member(&O::play_limits, &PlayLimits::move_burst))},
+        {"--moves-per-client", "N",
+         "moves and skips a second of one client, all its tests together (default {}); beyond "
+         "it 429",
+         number(1, 1000000, member(&O::play_shares, &PlayShares::moves, &Allowances::per_client))},
+        {"--moves-per-network", "N",
+         "moves and skips a second of one network, all its clients together (default {}); "
+         "beyond it 429",
+         number(1, 1000000, member(&O::play_shares, &PlayShares::moves, &Allowances::per_network))},
+        {"--starts-per-client", "N", "tests one client starts a minute (default {}); beyond it 429",
+         number(1, 1000000, member(&O::play_shares, &PlayShares::starts, &Allowances::per_client))},
+        {"--starts-per-network", "N",
+         "tests one network starts a minute (default {}); beyond it 429",
+         number(1, 1000000,
+                member(&O::play_shares, &PlayShares::starts, &Allowances::per_network))},
+        {"--refused-results-per-client", "N",
+         "browser results refused a minute to one client (unknown test, not over, texts, sent "
+         "already) before its result requests wait (default {}); they never spend the results "
+         "allowance",
+         number(1, 1000000,
+                member(&O::play_shares, &PlayShares::refused_results, &Allowances::per_client))},
+        {"--refused-results-per-network", "N",
+         "browser results refused a minute to one network before its result requests wait "
+         "(default {})",
+         number(1, 1000000,
+                member(&O::play_shares, &PlayShares::refused_results, &Allowances::per_network))},
+        {"--waiting-moves-per-client", "N",
+         "browser test requests of one client waiting for or on a referee thread (default {}); "
+         "beyond it 503",
+         number(1, 1000000, member(&O::play_shares, &PlayShares::waiting_per_client))},
+        {"--waiting-moves-per-network", "N",
+         "browser test requests of one network waiting for or on a referee thread (default {}); "
+         "beyond it 503",
+         number(1, 1000000, member(&O::play_shares, &PlayShares::waiting_per_network))},
         {"--max-db-bytes", "N",
          "the store's size beyond which results are refused with 507 (default {})",
          number(4096, int64_t(1) << 50, member(&O::store_limits, &StoreLimits::max_db_bytes),

@@ -4,7 +4,8 @@
 
 #include "server/http/http_server.h"
 #include "server/play/referee_desk.h"
-#include "server/site/result_rate_limit.h"
+#include "server/site/play_routes.h"
+#include "server/site/rate_limit.h"
 #include "server/store/results_store.h"
 
 #include <cstddef>
@@ -33,13 +34,15 @@ struct ServiceOptions {
     size_t max_waiting_pages = 256;
     // Results a minute from one client (an IPv4 address or an IPv6 /64), one network and the
     // whole service, and how many clients and networks are remembered for them.
-    ResultAllowances result_allowances;
+    Allowances result_allowances;
     // The browser test: the threads its requests are played on, the requests that may wait for
-    // them, and the running tests' bounds. Two threads: a move is a few store round trips, so
-    // that one waits for the store while the other plays; 256 waiting moves hold a few KiB.
-    size_t referees = 2;
+    // them (256 hold a few KiB), the running tests' bounds and each client's share.
+    // Sixteen threads: a move's answer waits for the disk, and the moves waiting together share
+    // one sync, so more threads wait at once, not more work; the engine plays one at a time.
+    size_t referees = 16;
     size_t max_waiting_moves = 256;
     PlayLimits play_limits;
+    PlayShares play_shares;
     // Front servers whose forwarding headers name the client.
     std::vector<boost::asio::ip::address> trusted_proxies;
     bool access_log = true;

@@ -8,7 +8,8 @@ namespace {
 
 // A store that failed for a moment, or every referee busy: a few seconds and the page retries.
 constexpr const char* busy_retry_seconds = "2";
-// All places taken: abandoned tests give theirs back within the idle time.
+// All places taken: a test that ends gives its place back at once, an abandoned one within
+// the idle time.
 constexpr const char* full_retry_seconds = "60";
 
 const char* referee_code(RefereeRefusal refusal) {
@@ -99,10 +100,21 @@ PlayReply desk_refusal_reply(DeskRefusal refusal, RefereeRefusal referee_refusal
         return refusal_reply(400, "bad_settings", u8str(u8"Таких настроек панель не предлагает."));
     case DeskRefusal::too_many_tests_here:
         return refusal_reply(429, "too_many_tests_here",
-                             u8str(u8"С вашего адреса уже идёт ") +
+                             u8str(u8"С вашего адреса сейчас идёт ") +
                                  std::to_string(limits.tests_per_address) +
-                                 u8str(u8" тестов. Брошенный тест освобождает место через ") +
-                                 std::to_string(limits.idle_test.count() / 60) + u8str(u8" мин."),
+                                 u8str(u8" тестов, больше нельзя. Место освобождается, когда "
+                                       u8"тест окончен; брошенный тест — через ") +
+                                 std::to_string(limits.idle_test.count() / 60) +
+                                 u8str(u8" мин. после последнего хода."),
+                             full_retry_seconds);
+    case DeskRefusal::too_many_tests_network:
+        return refusal_reply(429, "too_many_tests_network",
+                             u8str(u8"Из вашей сети сейчас идёт ") +
+                                 std::to_string(limits.tests_per_network) +
+                                 u8str(u8" тестов, больше нельзя. Место освобождается, когда "
+                                       u8"тест окончен; брошенный тест — через ") +
+                                 std::to_string(limits.idle_test.count() / 60) +
+                                 u8str(u8" мин. после последнего хода."),
                              full_retry_seconds);
     case DeskRefusal::too_many_tests:
         return refusal_reply(503, "too_many_tests",
@@ -130,6 +142,8 @@ PlayReply desk_refusal_reply(DeskRefusal refusal, RefereeRefusal referee_refusal
                                    u8"не сравнить с другими, и в таблицу он не идёт."));
     case DeskRefusal::bad_texts:
         return refusal_reply(422, "bad_texts", reason);
+    case DeskRefusal::sent_already:
+        return refusal_reply(409, "sent_already", u8str(u8"Результат этого теста уже отправлен."));
     case DeskRefusal::store_failed:
     case DeskRefusal::none:
         break;

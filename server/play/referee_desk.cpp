@@ -6,6 +6,7 @@
 #include "server/referee/running_test_codec.h"
 #include "server/store/results_store.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -43,9 +44,28 @@ std::string fresh_test_id() {
 RefereeDesk::RefereeDesk(RunningTests& tests, const PlayLimits& limits)
     : tests_(tests), limits_(limits) {}
 
-DeskAnswer RefereeDesk::start(const TestSettings& settings, std::string_view address, int64_t now) {
+DeskRefusal RefereeDesk::refused_start(const Asker& asker, int64_t now) {
+    // Abandoned tests leave the counts at most once a sweep's interval, by whichever start
+    // comes first.
+    int64_t swept = counts_swept_at_.load();
+    if (now - swept >= sweep_seconds && counts_swept_at_.compare_exchange_strong(swept, now)) {
+        running_.expire(idle_before(now));
+    }
+    if (running_.at_address(asker.address) >= limits_.tests_per_address) {
+        return DeskRefusal::too_many_tests_here;
+    }
+    if (running_.at_network(asker.network) >= limits_.tests_per_network) {
+        return DeskRefusal::too_many_tests_network;
+    }
+    return DeskRefusal::none;
+}
+
+DeskAnswer RefereeDesk::start(const TestSettings& settings, const Asker& asker, int64_t now) {
     if (!settings_allowed(settings)) {
         return refused(DeskRefusal::bad_settings);
+    }
+    if (const DeskRefusal early = refused_start(asker, now); early != DeskRefusal::none) {
+        return refused(early);
     }
     try {
         {
@@ -56,17 +76,25 @@ DeskAnswer RefereeDesk::start(const TestSettings& settings, std::string_view add
             }
         }
         std::optional<StartedTest> started = start_running_test(settings, fresh_seed());
-        RunningTestRecord record{fresh_test_id(), std::string(address), 0,
-                                 encode_running_test(started->test), now};
-        switch (
-            tests_.add(record, limits_.tests_per_address, limits_.tests_in_all, idle_before(now))) {
+        RunningTestRecord record{fresh_test_id(),
+                                 asker.address,
+                                 asker.network,
+                                 0,
+                                 encode_running_test(started->test),
+                                 now};
+        const TestBounds bounds{limits_.tests_per_address, limits_.tests_per_network,
+                                limits_.tests_in_all};
+        switch (tests_.add(record, bounds, idle_before(now))) {
         case TestAdmission::admitted:
             break;
         case TestAdmission::address_full:
             return refused(DeskRefusal::too_many_tests_here);
+        case TestAdmission::network_full:
+            return refused(DeskRefusal::too_many_tests_network);
         case TestAdmission::service_full:
             return refused(DeskRefusal::too_many_tests);
         }
+        running_.started(record.id, asker, now);
         remember(record);
         DeskAnswer answer;
         answer.test_id = std::move(record.id);
@@ -77,19 +105,13 @@ DeskAnswer RefereeDesk::start(const TestSettings& settings, std::string_view add
     }
 }
 
-bool RefereeDesk::take_move(std::string_view test_id, Clock::time_point at) {
-    const auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) /
-                          limits_.moves_per_second;
-    const std::lock_guard lock(moves_mutex_);
-    if (whole_at_.size() >= size_t(limits_.tests_in_all)) {
-        std::erase_if(whole_at_, [at](const auto& entry) { return entry.second <= at; });
-    }
-    const auto [entry, added] = whole_at_.try_emplace(std::string(test_id), at);
-    const Clock::time_point whole = std::max(entry->second, at) + interval;
-    if (whole - at > interval * limits_.move_burst) {
+bool RefereeDesk::take_move(RunningTestRecord& record, int64_t now_ms) const {
+    const int64_t interval = std::max<int64_t>(1000 / limits_.moves_per_second, 1);
+    const int64_t whole = std::max(record.pace_whole_at, now_ms) + interval;
+    if (whole - now_ms > interval * limits_.move_burst) {
         return false;
     }
-    entry->second = whole;
+    record.pace_whole_at = whole;
     return true;
 }
 
@@ -115,13 +137,11 @@ void RefereeDesk::forget(std::string_view test_id) {
     remembered_.erase(std::string(test_id));
 }
 
-size_t RefereeDesk::tracked_tests() const {
-    const std::lock_guard lock(moves_mutex_);
-    return whole_at_.size();
-}
-
 DeskAnswer RefereeDesk::play(std::string_view test_id, const MoveRequest& move, int64_t now,
-                             Clock::time_point at) {
+                             int64_t now_ms) {
+    if (now_ms < 0) {
+        now_ms = now * 1000;
+    }
     try {
         for (int race = 0; race < most_races; ++race) {
             std::optional<RunningTestRecord> record =
@@ -132,10 +152,11 @@ DeskAnswer RefereeDesk::play(std::string_view test_id, const MoveRequest& move, 
             }
             if (!record) {
                 forget(test_id);
+                running_.ended(test_id);
                 return refused(DeskRefusal::unknown_test);
             }
-            if (race == 0 && !take_move(test_id, at)) {
-                return refused(DeskRefusal::too_fast);
+            if (record->phase == TestPhase::sent) {
+                return refused(DeskRefusal::refereed, RefereeRefusal::test_over);
             }
             std::optional<RunningTest> test = decode_running_test(record->state);
             if (!test) {
@@ -157,17 +178,30 @@ DeskAnswer RefereeDesk::play(std::string_view test_id, const MoveRequest& move, 
             if (test->answered == answered) {
                 return answer; // the last request again: its answer, nothing changed
             }
+            // Only a move that changes the test is paced: the pace is kept with the test, so a
+            // move refused as too fast writes nothing.
+            if (!take_move(*record, now_ms)) {
+                return refused(DeskRefusal::too_fast);
+            }
             record->answered = test->answered;
             record->state = encode_running_test(*test);
             record->touched_at = now;
+            record->phase = answer.revealed.over ? TestPhase::over : TestPhase::running;
             if (tests_.replace(*record, answered)) {
                 remember(*record);
+                if (record->phase == TestPhase::running) {
+                    running_.touched(test_id, now);
+                } else {
+                    running_.ended(test_id);
+                }
                 return answer;
             }
             forget(test_id);
         }
         return refused(DeskRefusal::store_failed);
     } catch (const StoreError&) {
+        // The change may or may not have reached the store: read it afresh next time.
+        forget(test_id);
         return refused(DeskRefusal::store_failed);
     }
 }
@@ -184,6 +218,10 @@ FinishedTest RefereeDesk::finished(std::string_view test_id, const PlayerTexts& 
         const std::optional<RunningTestRecord> record = tests_.find(test_id, idle_before(now));
         if (!record) {
             finished.refusal = DeskRefusal::unknown_test;
+            return finished;
+        }
+        if (record->phase == TestPhase::sent) {
+            finished.refusal = DeskRefusal::sent_already;
             return finished;
         }
         const std::optional<RunningTest> test = decode_running_test(record->state);
@@ -211,5 +249,27 @@ FinishedTest RefereeDesk::finished(std::string_view test_id, const PlayerTexts& 
     } catch (const StoreError&) {
         finished.refusal = DeskRefusal::store_failed;
         return finished;
+    }
+}
+
+void RefereeDesk::result_stored(std::string_view test_id, int64_t now) {
+    forget(test_id);
+    try {
+        for (int race = 0; race < most_races; ++race) {
+            std::optional<RunningTestRecord> record = tests_.find(test_id, idle_before(now));
+            if (!record || record->phase == TestPhase::sent) {
+                return;
+            }
+            const int32_t answered = record->answered;
+            record->phase = TestPhase::sent;
+            record->state.clear();
+            record->touched_at = now;
+            if (tests_.replace(*record, answered)) {
+                return;
+            }
+        }
+    } catch (const StoreError&) {
+        // The result is stored under the test's id, which refuses it again while the store
+        // keeps it; only an erase in the meantime would let it in once more.
     }
 }

@@ -27,15 +27,23 @@ void describe(const GameState& state, Revealed& revealed) {
     revealed.round = revealed.over ? state.settings.round_count : state.current_round;
 }
 
+uint32_t request_word(const PlayRequest& request) {
+    return request.skip ? skip_request_word
+                        : move_request_word(request.from.column, request.from.row,
+                                            request.to.column, request.to.row);
+}
+
 // Plays one request in the engine over the test's state, its generator seeded afresh. play
 // returns false if the engine did not take the request; the test's state is then kept.
 template <typename Play>
-std::optional<Revealed> play_in_engine(RunningTest& test, int32_t play_number, Play play) {
+std::optional<Revealed> play_in_engine(RunningTest& test, const PlayRequest& request,
+                                       int32_t play_number, Play play) {
     const std::lock_guard lock(engine_lock);
     game = test.state;
     geometry = nominal_geometry();
     begin_recording(game.settings);
-    const bool taken = play(random_state_for_play(test.seed, uint32_t(play_number)));
+    const bool taken =
+        play(random_state_for_play(test.seed, uint32_t(play_number), request_word(request)));
     if (!taken) {
         take_recording();
         return std::nullopt;
@@ -145,7 +153,7 @@ std::optional<StartedTest> start_running_test(const TestSettings& settings,
         reset_game_state();
         geometry = nominal_geometry();
         begin_recording(settings);
-        new_test_from(random_state_for_play(seed, 0));
+        new_test_from(random_state_for_play(seed, 0, 0));
         choose_board_cursor();
         started.revealed = take_recording();
         started.test.state = game;
@@ -170,7 +178,7 @@ PlayAnswer play_move(RunningTest& test, Cell from, Cell to, int32_t play_number)
         return {RefereeRefusal::occupied_target, {}};
     }
     std::optional<Revealed> revealed =
-        play_in_engine(test, play_number, [&](uint64_t random_state) {
+        play_in_engine(test, request, play_number, [&](uint64_t random_state) {
             const int32_t moves_before = game.total_moves;
             game.random_state = random_state;
             click_cell(from);
@@ -188,11 +196,12 @@ PlayAnswer skip_test_round(RunningTest& test, int32_t play_number) {
     if (std::optional<PlayAnswer> early = answer_before_playing(test, request, play_number)) {
         return *early;
     }
-    std::optional<Revealed> revealed = play_in_engine(test, play_number, [](uint64_t random_state) {
-        game.random_state = random_state;
-        skip_round();
-        return true;
-    });
+    std::optional<Revealed> revealed =
+        play_in_engine(test, request, play_number, [](uint64_t random_state) {
+            game.random_state = random_state;
+            skip_round();
+            return true;
+        });
     return answer(test, request, std::move(*revealed));
 }
 

@@ -23,12 +23,14 @@ uint32_t little_endian_word(const uint8_t* bytes) {
 }
 
 // The block's first two words: the rounds run over all sixteen, only two are kept.
-std::array<uint32_t, 2> chacha20_first_words(const RefereeSeed& seed, uint32_t counter) {
+std::array<uint32_t, 2> chacha20_first_words(const RefereeSeed& seed, uint32_t counter,
+                                             uint32_t nonce) {
     std::array<uint32_t, 16> state = {0x61707865, 0x3320646e, 0x79622d32, 0x6b206574};
     for (size_t i = 0; i < 8; ++i) {
         state[4 + i] = little_endian_word(&seed.key[4 * i]);
     }
-    state[12] = counter; // words 13..15, the nonce, stay 0: a seed serves one test
+    state[12] = counter;
+    state[13] = nonce; // words 14 and 15 stay 0: a seed serves one test
     std::array<uint32_t, 16> x = state;
     for (int double_round = 0; double_round < 10; ++double_round) {
         quarter_round(x[0], x[4], x[8], x[12]);
@@ -59,7 +61,8 @@ RefereeSeed fresh_seed() {
     return seed;
 }
 
-uint64_t random_state_for_play(const RefereeSeed& seed, uint32_t play_number) {
-    const std::array<uint32_t, 2> words = chacha20_first_words(seed, play_number);
+uint64_t random_state_for_play(const RefereeSeed& seed, uint32_t play_number,
+                               uint32_t request_word) {
+    const std::array<uint32_t, 2> words = chacha20_first_words(seed, play_number, request_word);
     return uint64_t(words[1]) << 32 | words[0];
 }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <ctime>
 
 namespace {
@@ -51,14 +52,24 @@ bool is_test_id(std::string_view text) {
            });
 }
 
-std::string address_text(const ClientKey& client) {
+std::string key_text(const ClientKey& key) {
     static constexpr char digits[] = "0123456789abcdef";
     std::string text;
-    for (const unsigned char byte : client.bytes) {
+    for (const unsigned char byte : key.bytes) {
         text += digits[byte >> 4];
         text += digits[byte & 15];
     }
     return text;
+}
+
+Asker asker_of(const HttpRequest& request) {
+    return {key_text(request.client), key_text(network_key(request.address))};
+}
+
+HttpAnswer too_many(std::string_view code, std::u8string_view before, const Admission& admission,
+                    std::u8string_view after = u8" с.") {
+    const std::string seconds = std::to_string(admission.wait.count());
+    return json_answer(refusal_reply(429, code, u8str(before) + seconds + u8str(after), seconds));
 }
 
 PlayReply sent_reply(const StoreOutcome& outcome) {
@@ -91,13 +102,18 @@ PlayReply sent_reply(const StoreOutcome& outcome) {
 
 } // namespace
 
-PlayRoutes::PlayRoutes(RefereeDesk& desk, const PlayLimits& limits, ResultsStore& store,
-                       ResultRateLimit& results_limit, PageReaders& referees)
+PlayRoutes::PlayRoutes(RefereeDesk& desk, const PlayLimits& limits, const PlayShares& shares,
+                       ResultsStore& store, RateLimit& results_limit, PageReaders& referees)
     : desk_(desk), limits_(limits), store_(store), results_limit_(results_limit),
-      referees_(referees) {}
+      referees_(referees), moves_(shares.moves), starts_(shares.starts),
+      refused_results_(shares.refused_results),
+      queue_shares_(shares.waiting_per_client, shares.waiting_per_network) {}
 
-void PlayRoutes::referee_later(const HttpReply& reply, std::function<void()> work) {
-    if (!referees_.post(std::move(work))) {
+void PlayRoutes::referee_later(const HttpRequest& request, const HttpReply& reply,
+                               std::function<void()> work) {
+    QueueShares::Place place = queue_shares_.take(request.address);
+    // The place goes with the job: given back when it has run, or when the queue drops it.
+    if (!place || !referees_.post([work = std::move(work), place] { work(); })) {
         reply(json_answer(busy_reply()));
     }
 }
@@ -160,14 +176,24 @@ void PlayRoutes::start(const HttpRequest& request, const HttpReply& reply) {
         reply(json_answer(bad_request_reply()));
         return;
     }
-    referee_later(
-        reply, [this, reply, settings = *settings, address = address_text(request.client)] {
-            const DeskAnswer answer = desk_.start(settings, address, std::time(nullptr));
-            reply(json_answer(answer.refusal == DeskRefusal::none
-                                  ? started_reply(answer)
-                                  : desk_refusal_reply(answer.refusal, answer.referee_refusal,
-                                                       answer.reason, limits_)));
-        });
+    Asker asker = asker_of(request);
+    if (const DeskRefusal full = desk_.refused_start(asker, std::time(nullptr));
+        full != DeskRefusal::none) {
+        reply(json_answer(desk_refusal_reply(full, RefereeRefusal::none, {}, limits_)));
+        return;
+    }
+    if (const Admission admission = starts_.admit(request.address); admission.wait.count() > 0) {
+        reply(too_many("too_many_starts", u8"Слишком много новых тестов подряд. Повторите через ",
+                       admission));
+        return;
+    }
+    referee_later(request, reply, [this, reply, settings = *settings, asker = std::move(asker)] {
+        const DeskAnswer answer = desk_.start(settings, asker, std::time(nullptr));
+        reply(json_answer(answer.refusal == DeskRefusal::none
+                              ? started_reply(answer)
+                              : desk_refusal_reply(answer.refusal, answer.referee_refusal,
+                                                   answer.reason, limits_)));
+    });
 }
 
 void PlayRoutes::play(std::string_view test_id, const HttpRequest& request,
@@ -177,8 +203,16 @@ void PlayRoutes::play(std::string_view test_id, const HttpRequest& request,
         reply(json_answer(bad_request_reply()));
         return;
     }
-    referee_later(reply, [this, reply, move = *move, test_id = std::string(test_id)] {
-        const DeskAnswer answer = desk_.play(test_id, move, std::time(nullptr));
+    if (const Admission admission = moves_.admit(request.address); admission.wait.count() > 0) {
+        reply(too_many("too_fast", u8"Слишком много ходов с вашего адреса. Повторите через ",
+                       admission));
+        return;
+    }
+    referee_later(request, reply, [this, reply, move = *move, test_id = std::string(test_id)] {
+        const auto now = std::chrono::system_clock::now().time_since_epoch();
+        const DeskAnswer answer =
+            desk_.play(test_id, move, std::chrono::duration_cast<std::chrono::seconds>(now).count(),
+                       std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
         reply(json_answer(answer.refusal == DeskRefusal::none
                               ? played_reply(answer)
                               : desk_refusal_reply(answer.refusal, answer.referee_refusal,
@@ -193,26 +227,54 @@ void PlayRoutes::send(std::string_view test_id, const HttpRequest& request,
         reply(json_answer(bad_request_reply()));
         return;
     }
-    if (const Admission admission = results_limit_.admit(request.address);
+    // A client that has had many results refused waits, and so does one without the
+    // allowance for a stored result; only a stored result spends that allowance.
+    if (const Admission admission = refused_results_.peek(request.address);
         admission.wait.count() > 0) {
-        const std::string seconds = std::to_string(admission.wait.count());
-        reply(json_answer(refusal_reply(
-            429, "too_many_results",
-            u8str(u8"Результат не сохранён: слишком много результатов. Повторите через ") +
-                seconds + u8str(u8" с."),
-            seconds)));
+        reply(too_many("too_many_refused",
+                       u8"Слишком много отклонённых результатов. Повторите через ", admission));
         return;
     }
-    referee_later(reply, [this, reply, texts = *texts, test_id = std::string(test_id)] {
-        const int64_t now = std::time(nullptr);
-        FinishedTest finished = desk_.finished(test_id, texts, now);
-        if (finished.refusal != DeskRefusal::none) {
-            reply(json_answer(desk_refusal_reply(finished.refusal, RefereeRefusal::none,
-                                                 finished.reason, limits_)));
-            return;
-        }
-        store_.store_async(std::move(finished.row), now, [reply](const StoreOutcome& outcome) {
-            reply(json_answer(sent_reply(outcome)));
+    if (const Admission admission = results_limit_.peek(request.address);
+        admission.wait.count() > 0) {
+        reply(too_many("too_many_results",
+                       u8"Результат не сохранён: слишком много результатов. Повторите через ",
+                       admission));
+        return;
+    }
+    referee_later(
+        request, reply,
+        [this, reply, texts = *texts, test_id = std::string(test_id), client = request.address] {
+            const int64_t now = std::time(nullptr);
+            FinishedTest finished = desk_.finished(test_id, texts, now);
+            if (finished.refusal != DeskRefusal::none) {
+                if (finished.refusal != DeskRefusal::store_failed) {
+                    refused_results_.admit(client);
+                }
+                reply(json_answer(desk_refusal_reply(finished.refusal, RefereeRefusal::none,
+                                                     finished.reason, limits_)));
+                return;
+            }
+            if (const Admission admission = results_limit_.admit(client);
+                admission.wait.count() > 0) {
+                reply(
+                    too_many("too_many_results",
+                             u8"Результат не сохранён: слишком много результатов. Повторите через ",
+                             admission));
+                return;
+            }
+            store_.store_async(
+                std::move(finished.row), now,
+                [this, reply, test_id, client, now](const StoreOutcome& outcome) {
+                    const bool stored = outcome.status == StoreStatus::stored;
+                    if (!stored || !outcome.result.new_row) {
+                        results_limit_.give_back(client);
+                    }
+                    if (stored) {
+                        // Off the writer's thread: marking the test blocks on the store.
+                        referees_.post([this, test_id, now] { desk_.result_stored(test_id, now); });
+                    }
+                    reply(json_answer(sent_reply(outcome)));
+                });
         });
-    });
 }

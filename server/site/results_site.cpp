@@ -72,7 +72,7 @@ const std::vector<std::pair<std::string, std::string>>& site_headers() {
     return headers;
 }
 
-ResultsSite::ResultsSite(ResultsStore& store, ResultRateLimit& results_limit, PageReaders& reads,
+ResultsSite::ResultsSite(ResultsStore& store, RateLimit& results_limit, PageReaders& reads,
                          PlayRoutes* play, const OfferedDownload* download)
     : store_(store), results_limit_(results_limit), reads_(reads), play_(play),
       download_(download) {

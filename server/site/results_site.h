@@ -6,7 +6,7 @@
 #include "server/site/offered_download.h"
 #include "server/site/page_readers.h"
 #include "server/site/play_routes.h"
-#include "server/site/result_rate_limit.h"
+#include "server/site/rate_limit.h"
 #include "server/store/results_store.h"
 
 #include <cstdint>
@@ -38,7 +38,7 @@ class ResultsSite {
     // behind a crowd of pages.
     // play: the browser test's routes under /play; none: no browser test. download: the
     // program's file offered under /download; none: the page says it is not offered here.
-    ResultsSite(ResultsStore& store, ResultRateLimit& results_limit, PageReaders& reads,
+    ResultsSite(ResultsStore& store, RateLimit& results_limit, PageReaders& reads,
                 PlayRoutes* play = nullptr, const OfferedDownload* download = nullptr);
     // Answers a GET, HEAD or POST; a result is answered once the store has it on disk.
     void handle(const HttpRequest& request, const HttpReply& reply);
@@ -61,7 +61,7 @@ class ResultsSite {
     void read_later(const HttpReply& reply, std::function<void()> read);
 
     ResultsStore& store_;
-    ResultRateLimit& results_limit_;
+    RateLimit& results_limit_;
     PageReaders& reads_;
     PlayRoutes* play_;
     const OfferedDownload* download_;

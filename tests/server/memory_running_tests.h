@@ -10,22 +10,27 @@
 
 class MemoryRunningTests : public RunningTests {
   public:
-    TestAdmission add(const RunningTestRecord& test, int64_t per_address, int64_t in_all,
+    TestAdmission add(const RunningTestRecord& test, const TestBounds& bounds,
                       int64_t idle_before) override {
         const std::lock_guard lock(mutex_);
         fail_if_lost();
         int64_t here = 0;
+        int64_t network = 0;
         int64_t all = 0;
         for (const auto& [id, kept] : tests_) {
-            if (kept.touched_at >= idle_before) {
+            if (kept.touched_at >= idle_before && kept.phase == TestPhase::running) {
                 ++all;
                 here += kept.address == test.address;
+                network += kept.network == test.network;
             }
         }
-        if (here >= per_address) {
+        if (here >= bounds.per_address) {
             return TestAdmission::address_full;
         }
-        if (all >= in_all) {
+        if (network >= bounds.per_network) {
+            return TestAdmission::network_full;
+        }
+        if (all >= bounds.in_all) {
             return TestAdmission::service_full;
         }
         tests_[test.id] = test;
@@ -47,9 +52,7 @@ class MemoryRunningTests : public RunningTests {
         if (found == tests_.end() || found->second.answered != expected_answered) {
             return false;
         }
-        found->second.answered = test.answered;
-        found->second.state = test.state;
-        found->second.touched_at = test.touched_at;
+        found->second = test;
         return true;
     }
     int64_t remove_idle(int64_t idle_before) override {

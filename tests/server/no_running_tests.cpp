@@ -6,7 +6,7 @@
 namespace {
 
 struct NoRunningTests final : RunningTests {
-    TestAdmission add(const RunningTestRecord&, int64_t, int64_t, int64_t) override {
+    TestAdmission add(const RunningTestRecord&, const TestBounds&, int64_t) override {
         return TestAdmission::service_full;
     }
     std::optional<RunningTestRecord> find(std::string_view, int64_t) override { return {}; }

@@ -7,43 +7,70 @@
 
 namespace {
 
-// The index by address counts one address's tests, and the one by time counts them all and
-// finds the expired ones, each without reading the tests themselves.
+// The partial indexes count one client's, one network's and all running tests without
+// reading the tests themselves or the finished ones; the one by time finds the expired ones.
 constexpr const char* running_tests_table = R"sql(
-CREATE TABLE running_tests (
+CREATE TABLE IF NOT EXISTS running_tests (
     id text COLLATE "C" PRIMARY KEY,
     address text COLLATE "C" NOT NULL,
     answered integer NOT NULL,
     state bytea NOT NULL,
     touched_at bigint NOT NULL
 );
-CREATE INDEX running_tests_by_address ON running_tests (address, touched_at);
-CREATE INDEX running_tests_by_touch ON running_tests (touched_at);
+CREATE INDEX IF NOT EXISTS running_tests_by_touch ON running_tests (touched_at);
+-- What a database of an earlier version lacks; its tests are all running, in no network. A
+-- constant default rewrites no row.
+ALTER TABLE running_tests ADD COLUMN IF NOT EXISTS network text COLLATE "C" NOT NULL DEFAULT '';
+ALTER TABLE running_tests ADD COLUMN IF NOT EXISTS phase integer NOT NULL DEFAULT 0;
+ALTER TABLE running_tests ADD COLUMN IF NOT EXISTS pace_whole_at bigint NOT NULL DEFAULT 0;
+DROP INDEX IF EXISTS running_tests_by_address;
+CREATE INDEX IF NOT EXISTS running_tests_at_address ON running_tests (address, touched_at)
+    WHERE phase = 0;
+CREATE INDEX IF NOT EXISTS running_tests_at_network ON running_tests (network, touched_at)
+    WHERE phase = 0;
+CREATE INDEX IF NOT EXISTS running_tests_running ON running_tests (touched_at) WHERE phase = 0;
 )sql";
 
-// Lent connections are the store's readers, whose commits wait for no disk: a move lost in a
-// crash is played again alike.
-
 // Admissions take turns under one lock, whichever service admits, so that the counts and the
-// insert of one are never interleaved with another's; starts are rare next to moves, which
-// never take it. Its number is the schema's lock's (see the store) plus one.
-constexpr const char* begin_admission = "BEGIN; SELECT pg_advisory_xact_lock(7166148)";
+// insert of one are never interleaved with another's; moves never take it. Its number is the
+// schema's lock's (see the store) plus one.
+constexpr const char* admission_lock = "SELECT pg_advisory_xact_lock(7166148)";
 
-// Counted no further than the bounds ($7 for the address, $8 in all), so that an admission
-// reads at most the bounds' worth of the indexes; the test is inserted when both are below.
-// The statement's snapshot is taken after the lock is held, so it sees every admission before.
+// A client or network already full, counted without the lock: refused at once, so that a
+// crowd of refused starts does not queue the others behind the lock.
+constexpr const char* full_before_lock = R"sql(
+SELECT (SELECT count(*) FROM (SELECT FROM running_tests WHERE address = $1::text AND phase = 0
+            AND touched_at >= $3::bigint LIMIT $4::bigint) a) >= $4::bigint,
+       (SELECT count(*) FROM (SELECT FROM running_tests WHERE network = $2::text AND phase = 0
+            AND touched_at >= $3::bigint LIMIT $5::bigint) n) >= $5::bigint)sql";
+
+// Counted no further than the bounds ($8 for the address, $9 the network, $10 in all), so that
+// an admission reads at most the bounds' worth of the indexes; the test is inserted when all
+// are below. The statement's snapshot is taken after the lock is held, so it sees every
+// admission before.
 constexpr const char* admit = R"sql(
 WITH counted AS (
-    SELECT (SELECT count(*) FROM (SELECT FROM running_tests
-                WHERE address = $2::text AND touched_at >= $6::bigint LIMIT $7::bigint) a)
-               AS at_address,
+    SELECT (SELECT count(*) FROM (SELECT FROM running_tests WHERE address = $2::text
+                AND phase = 0 AND touched_at >= $7::bigint LIMIT $8::bigint) a) AS at_address,
+           (SELECT count(*) FROM (SELECT FROM running_tests WHERE network = $3::text
+                AND phase = 0 AND touched_at >= $7::bigint LIMIT $9::bigint) n) AS at_network,
            (SELECT count(*) FROM (SELECT FROM running_tests
-                WHERE touched_at >= $6::bigint LIMIT $8::bigint) e) AS everywhere),
+                WHERE phase = 0 AND touched_at >= $7::bigint LIMIT $10::bigint) e) AS everywhere),
 added AS (
-    INSERT INTO running_tests (id, address, answered, state, touched_at)
-    SELECT $1::text, $2::text, $3::integer, decode($4::text, 'hex'), $5::bigint FROM counted
-    WHERE at_address < $7::bigint AND everywhere < $8::bigint)
-SELECT at_address, everywhere FROM counted)sql";
+    INSERT INTO running_tests (id, address, network, answered, state, touched_at, phase,
+                               pace_whole_at)
+    SELECT $1::text, $2::text, $3::text, $4::integer, decode($5::text, 'hex'), $6::bigint,
+           $11::integer, $12::bigint FROM counted
+    WHERE at_address < $8::bigint AND at_network < $9::bigint AND everywhere < $10::bigint)
+SELECT at_address, at_network, everywhere FROM counted)sql";
+
+constexpr const char* replace_test = R"sql(
+UPDATE running_tests SET answered = $1, state = decode($2, 'hex'), touched_at = $3, phase = $4,
+    pace_whole_at = $5
+WHERE id = $6 AND answered = $7)sql";
+
+// Many tests' changes wait for one commit at most this many at a time; more are busy.
+constexpr size_t most_waiting_changes = 4096;
 
 std::string hex_of(const std::string& bytes) {
     static constexpr char digits[] = "0123456789abcdef";
@@ -74,25 +101,96 @@ void make_postgres_running_tests(PostgresConnection& connection) {
     connection.execute(running_tests_table);
 }
 
-TestAdmission PostgresRunningTests::add(const RunningTestRecord& test, int64_t per_address,
-                                        int64_t in_all, int64_t idle_before) {
-    TestAdmission admission = TestAdmission::admitted;
-    // Not again on a new connection: a lost commit may have admitted the test already.
+PostgresRunningTests::PostgresRunningTests(PostgresLender& lender)
+    : lender_(lender),
+      changes_(most_waiting_changes,
+               [this](const std::vector<RunningTestChange*>& changes) { commit(changes); }) {}
+
+namespace {
+
+std::string bound_text(int64_t bound) { return std::to_string(std::max<int64_t>(bound, 0)); }
+
+void admit_under_lock(PostgresConnection& connection, RunningTestChange& change) {
+    const RunningTestRecord& test = change.test;
+    const TestBounds& bounds = change.bounds;
+    const PostgresResult counted = connection.run(
+        admit,
+        {test.id, test.address, test.network, std::to_string(test.answered), hex_of(test.state),
+         std::to_string(test.touched_at), std::to_string(change.idle_before),
+         bound_text(bounds.per_address), bound_text(bounds.per_network), bound_text(bounds.in_all),
+         std::to_string(int32_t(test.phase)), std::to_string(test.pace_whole_at)});
+    change.admission = counted.integer(0, 0) >= bounds.per_address   ? TestAdmission::address_full
+                       : counted.integer(0, 1) >= bounds.per_network ? TestAdmission::network_full
+                       : counted.integer(0, 2) >= bounds.in_all      ? TestAdmission::service_full
+                                                                     : TestAdmission::admitted;
+}
+
+} // namespace
+
+// One transaction for every change waiting, committed with one flush of the log whatever the
+// lent connection's own setting. Moves are changed in the order of their ids, so that two
+// services' batches over the same tests never wait for each other in a circle.
+void PostgresRunningTests::commit(const std::vector<RunningTestChange*>& changes) {
+    std::vector<RunningTestChange*> adds;
+    std::vector<RunningTestChange*> replaces;
+    for (RunningTestChange* change : changes) {
+        (change->kind == RunningTestChange::Kind::add ? adds : replaces).push_back(change);
+    }
+    std::sort(replaces.begin(), replaces.end(),
+              [](const RunningTestChange* a, const RunningTestChange* b) {
+                  return a->test.id < b->test.id;
+              });
+    // Not again on a new connection: a lost commit may have stored the changes already, and
+    // the second try would then answer that another request came first.
     lender_.lend(
         [&](PostgresConnection& connection) {
-            PostgresTransaction transaction(connection, begin_admission);
-            const PostgresResult counted = connection.run(
-                admit, {test.id, test.address, std::to_string(test.answered), hex_of(test.state),
-                        std::to_string(test.touched_at), std::to_string(idle_before),
-                        std::to_string(std::max<int64_t>(per_address, 0)),
-                        std::to_string(std::max<int64_t>(in_all, 0))});
-            admission = counted.integer(0, 0) >= per_address ? TestAdmission::address_full
-                        : counted.integer(0, 1) >= in_all    ? TestAdmission::service_full
-                                                             : TestAdmission::admitted;
+            PostgresTransaction transaction(connection, "BEGIN; SET LOCAL synchronous_commit = on");
+            for (RunningTestChange* change : replaces) {
+                const RunningTestRecord& test = change->test;
+                change->replaced =
+                    connection
+                        .run(replace_test,
+                             {std::to_string(test.answered), hex_of(test.state),
+                              std::to_string(test.touched_at), std::to_string(int32_t(test.phase)),
+                              std::to_string(test.pace_whole_at), test.id,
+                              std::to_string(change->expected_answered)})
+                        .changed() > 0;
+            }
+            std::vector<RunningTestChange*> admissible;
+            for (RunningTestChange* change : adds) {
+                const PostgresResult full =
+                    connection.run(full_before_lock, {change->test.address, change->test.network,
+                                                      std::to_string(change->idle_before),
+                                                      bound_text(change->bounds.per_address),
+                                                      bound_text(change->bounds.per_network)});
+                if (full.text(0, 0) == "t") {
+                    change->admission = TestAdmission::address_full;
+                } else if (full.text(0, 1) == "t") {
+                    change->admission = TestAdmission::network_full;
+                } else {
+                    admissible.push_back(change);
+                }
+            }
+            if (!admissible.empty()) {
+                connection.execute(admission_lock);
+                for (RunningTestChange* change : admissible) {
+                    admit_under_lock(connection, *change);
+                }
+            }
             transaction.commit();
         },
         false);
-    return admission;
+}
+
+TestAdmission PostgresRunningTests::add(const RunningTestRecord& test, const TestBounds& bounds,
+                                        int64_t idle_before) {
+    RunningTestChange change;
+    change.kind = RunningTestChange::Kind::add;
+    change.test = test;
+    change.bounds = bounds;
+    change.idle_before = idle_before;
+    changes_.apply(change);
+    return change.admission;
 }
 
 std::optional<RunningTestRecord> PostgresRunningTests::find(std::string_view id,
@@ -100,14 +198,19 @@ std::optional<RunningTestRecord> PostgresRunningTests::find(std::string_view id,
     std::optional<RunningTestRecord> found;
     lender_.lend(
         [&](PostgresConnection& connection) {
-            const PostgresResult rows =
-                connection.run("SELECT address, answered, encode(state, 'hex'), touched_at "
-                               "FROM running_tests WHERE id = $1 AND touched_at >= $2",
-                               {std::string(id), std::to_string(idle_before)});
+            const PostgresResult rows = connection.run(
+                "SELECT address, network, answered, encode(state, 'hex'), touched_at, phase, "
+                "pace_whole_at FROM running_tests WHERE id = $1 AND touched_at >= $2",
+                {std::string(id), std::to_string(idle_before)});
             if (rows.rows() > 0) {
-                found =
-                    RunningTestRecord{std::string(id), rows.text(0, 0), int32_t(rows.integer(0, 1)),
-                                      bytes_of_hex(rows.text(0, 2)), rows.integer(0, 3)};
+                found = RunningTestRecord{std::string(id),
+                                          rows.text(0, 0),
+                                          rows.text(0, 1),
+                                          int32_t(rows.integer(0, 2)),
+                                          bytes_of_hex(rows.text(0, 3)),
+                                          rows.integer(0, 4),
+                                          TestPhase(rows.integer(0, 5)),
+                                          rows.integer(0, 6)};
             }
         },
         true);
@@ -115,22 +218,11 @@ std::optional<RunningTestRecord> PostgresRunningTests::find(std::string_view id,
 }
 
 bool PostgresRunningTests::replace(const RunningTestRecord& test, int32_t expected_answered) {
-    bool replaced = false;
-    // Not again on a new connection: a lost commit may have stored the change already, and
-    // the second try would then answer that another request came first.
-    lender_.lend(
-        [&](PostgresConnection& connection) {
-            // One statement on its own: a move is one round trip.
-            replaced = connection
-                           .run("UPDATE running_tests SET answered = $1, state = decode($2, "
-                                "'hex'), touched_at = $3 WHERE id = $4 AND answered = $5",
-                                {std::to_string(test.answered), hex_of(test.state),
-                                 std::to_string(test.touched_at), test.id,
-                                 std::to_string(expected_answered)})
-                           .changed() > 0;
-        },
-        false);
-    return replaced;
+    RunningTestChange change;
+    change.test = test;
+    change.expected_answered = expected_answered;
+    changes_.apply(change);
+    return change.replaced;
 }
 
 int64_t PostgresRunningTests::remove_idle(int64_t idle_before) {

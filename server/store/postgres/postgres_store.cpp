@@ -431,9 +431,7 @@ void make_tables(PostgresConnection& connection, const std::string& uri) {
             "ALTER TABLE results ADD COLUMN verified boolean NOT NULL DEFAULT false");
         connection.execute(verified_tables);
     }
-    if (connection.run("SELECT to_regclass('running_tests') IS NULL").text(0, 0) == "t") {
-        make_postgres_running_tests(connection);
-    }
+    make_postgres_running_tests(connection);
     transaction.commit();
 }
 

@@ -4,7 +4,7 @@
 #include "server/pages/class_address.h"
 #include "server/pages/pages.h"
 #include "server/site/class_pages.h"
-#include "server/site/result_rate_limit.h"
+#include "server/site/rate_limit.h"
 #include "server/site/results_site.h"
 #include "tests/server/no_running_tests.h"
 #include "tests/server/result_links.h"
@@ -267,7 +267,7 @@ TEST(ClassPages, AnAddressThatCannotExistCostsNoReadAndOnePastTheEndOneLook) {
     };
     for (const Case& c : cases) {
         CountingStore store;
-        ResultRateLimit results_limit({});
+        RateLimit results_limit({});
         PageReaders reads(1, 1);
         ResultsSite site(store, results_limit, reads);
         std::promise<HttpAnswer> answered;
@@ -327,7 +327,7 @@ TEST(ClassPages, ACrowdOfPageReadsWaitsForThePageReaderAloneAndBeyondItsQueueIsR
     std::promise<void> release;
     store.released = release.get_future().share();
     std::future<void> entered = store.entered.get_future();
-    ResultRateLimit results_limit({});
+    RateLimit results_limit({});
     PageReaders reads(1, 1);
     ResultsSite site(store, results_limit, reads);
 

@@ -16,6 +16,7 @@
 namespace {
 
 constexpr TestSettings small_test{29, 3, 1, 2};
+constexpr TestSettings long_test{29, 3, 5, 12};
 constexpr int64_t start_time = 1'800'000'000;
 constexpr int most_planned_moves = 500;
 
@@ -33,8 +34,8 @@ struct Player {
     int32_t play = 0;
     Planner planner;
 
-    Player(RefereeDesk& desk, const TestSettings& settings, std::string_view address = "a") {
-        const DeskAnswer started = desk.start(settings, address, start_time);
+    Player(RefereeDesk& desk, const TestSettings& settings, const Asker& asker = {"a", "n"}) {
+        const DeskAnswer started = desk.start(settings, asker, start_time);
         EXPECT_EQ(started.refusal, DeskRefusal::none);
         id = started.test_id;
         board.apply(started.revealed);
@@ -44,8 +45,8 @@ struct Player {
         return {play + 1, {false, move.from, move.to}};
     }
     // Plays the planned move on desk; the answer is applied when taken.
-    DeskAnswer play_on(RefereeDesk& desk, int64_t now = start_time) {
-        const DeskAnswer answer = desk.play(id, next_move(), now);
+    DeskAnswer play_on(RefereeDesk& desk, int64_t now = start_time, int64_t now_ms = -1) {
+        const DeskAnswer answer = desk.play(id, next_move(), now, now_ms);
         if (answer.refusal == DeskRefusal::none) {
             board.apply(answer.revealed);
             ++play;
@@ -200,46 +201,79 @@ TEST(RefereeDesk, TwoDesksOnOneStorePlayOneTestAsOne) {
     EXPECT_EQ(stored_answered(tests, player.id), player.play + 1);
 }
 
-TEST(RefereeDesk, RunningTestsAreBoundedPerAddressAndInAllUntilTheyExpire) {
+TEST(RefereeDesk, RunningTestsAreBoundedPerAddressNetworkAndInAllUntilTheyEndOrExpire) {
     MemoryRunningTests tests;
     PlayLimits limits = roomy_limits();
     limits.tests_per_address = 2;
-    limits.tests_in_all = 3;
+    limits.tests_per_network = 3;
+    limits.tests_in_all = 4;
     RefereeDesk desk(tests, limits);
-    const auto start = [&](std::string_view address, int64_t now) {
-        return desk.start(small_test, address, now).refusal;
+    const auto start = [&](const Asker& asker, int64_t now = start_time) {
+        return desk.start(small_test, asker, now).refusal;
     };
-    EXPECT_EQ(start("a", start_time), DeskRefusal::none);
-    EXPECT_EQ(start("a", start_time), DeskRefusal::none);
-    EXPECT_EQ(start("a", start_time), DeskRefusal::too_many_tests_here);
-    EXPECT_EQ(start("b", start_time), DeskRefusal::none);
-    EXPECT_EQ(start("c", start_time), DeskRefusal::too_many_tests);
-    EXPECT_EQ(tests.size(), 3u);
+    EXPECT_EQ(start({"a", "n"}), DeskRefusal::none);
+    EXPECT_EQ(start({"a", "n"}), DeskRefusal::none);
+    EXPECT_EQ(start({"a", "n"}), DeskRefusal::too_many_tests_here);
+    EXPECT_EQ(desk.refused_start({"a", "n"}, start_time), DeskRefusal::too_many_tests_here);
+    EXPECT_EQ(start({"b", "n"}), DeskRefusal::none);
+    EXPECT_EQ(start({"c", "n"}), DeskRefusal::too_many_tests_network);
+    EXPECT_EQ(desk.refused_start({"c", "n"}, start_time), DeskRefusal::too_many_tests_network);
+    EXPECT_EQ(start({"d", "m"}), DeskRefusal::none);
+    EXPECT_EQ(start({"e", "o"}), DeskRefusal::too_many_tests);
+    EXPECT_EQ(tests.size(), 4u);
     // Abandoned tests give their places back, and are swept away.
     const int64_t later = start_time + limits.idle_test.count() + 1;
-    EXPECT_EQ(start("a", later), DeskRefusal::none);
+    EXPECT_EQ(desk.refused_start({"a", "n"}, start_time), DeskRefusal::too_many_tests_here);
+    EXPECT_EQ(start({"a", "n"}, later), DeskRefusal::none);
     EXPECT_EQ(tests.size(), 1u);
-    EXPECT_EQ(desk.start({29, 2, 1, 1}, "d", later).refusal, DeskRefusal::none);
-    EXPECT_EQ(desk.start({40, 2, 1, 1}, "d", later).refusal, DeskRefusal::bad_settings);
+    EXPECT_EQ(desk.start({29, 2, 1, 1}, {"d", "m"}, later).refusal, DeskRefusal::none);
+    EXPECT_EQ(desk.start({40, 2, 1, 1}, {"d", "m"}, later).refusal, DeskRefusal::bad_settings);
 }
 
-TEST(RefereeDesk, OneTestsMovesKeepTheirPaceAndRepeatsCount) {
+// A classroom behind one address plays short tests one after another: each test that ends
+// gives its place back at once, and the finished ones wait for their results.
+TEST(RefereeDesk, AFinishedTestGivesItsPlaceBackAtOnce) {
+    MemoryRunningTests tests;
+    PlayLimits limits = roomy_limits();
+    limits.tests_per_address = 2;
+    RefereeDesk desk(tests, limits);
+    for (int test = 0; test < 16; ++test) {
+        Player player(desk, small_test);
+        ASSERT_FALSE(player.id.empty()) << "test " << test;
+        DeskAnswer answer;
+        for (int n = 0; n < most_planned_moves && !answer.revealed.over; ++n) {
+            answer = player.play_on(desk);
+            ASSERT_EQ(answer.refusal, DeskRefusal::none);
+        }
+        ASSERT_TRUE(answer.revealed.over);
+    }
+    EXPECT_EQ(tests.size(), 16u);
+    EXPECT_EQ(desk.start(small_test, {"a", "n"}, start_time).refusal, DeskRefusal::none);
+    EXPECT_EQ(desk.start(small_test, {"a", "n"}, start_time).refusal, DeskRefusal::none);
+    EXPECT_EQ(desk.start(small_test, {"a", "n"}, start_time).refusal,
+              DeskRefusal::too_many_tests_here);
+}
+
+TEST(RefereeDesk, OneTestsMovesKeepTheirPaceWhicheverDeskPlaysThem) {
     MemoryRunningTests tests;
     PlayLimits limits = roomy_limits();
     limits.moves_per_second = 2;
     limits.move_burst = 3;
     RefereeDesk desk(tests, limits);
-    Player player(desk, small_test);
-    Player other(desk, small_test);
-    const RefereeDesk::Clock::time_point at{};
-    const MoveRequest move = player.next_move();
-    for (int n = 0; n < 3; ++n) {
-        EXPECT_EQ(desk.play(player.id, move, start_time, at).refusal, DeskRefusal::none);
-    }
-    EXPECT_EQ(desk.play(player.id, move, start_time, at).refusal, DeskRefusal::too_fast);
-    EXPECT_EQ(desk.play(other.id, other.next_move(), start_time, at).refusal, DeskRefusal::none);
-    EXPECT_EQ(desk.play(player.id, move, start_time, at + std::chrono::milliseconds(500)).refusal,
-              DeskRefusal::none);
+    RefereeDesk other_desk(tests, limits);
+    Player player(desk, long_test);
+    Player other(desk, long_test);
+    // Idle for a while: a burst is taken at once, and no more.
+    const int64_t at = start_time * 1000 + 60000;
+    EXPECT_EQ(player.play_on(desk, start_time, at).refusal, DeskRefusal::none);
+    EXPECT_EQ(player.play_on(other_desk, start_time, at).refusal, DeskRefusal::none);
+    EXPECT_EQ(player.play_on(desk, start_time, at).refusal, DeskRefusal::none);
+    EXPECT_EQ(player.play_on(other_desk, start_time, at).refusal, DeskRefusal::too_fast);
+    EXPECT_EQ(player.play_on(desk, start_time, at).refusal, DeskRefusal::too_fast);
+    EXPECT_EQ(other.play_on(desk, start_time, at).refusal, DeskRefusal::none);
+    // Half a second gives one move back, at either desk.
+    EXPECT_EQ(player.play_on(other_desk, start_time, at + 500).refusal, DeskRefusal::none);
+    EXPECT_EQ(player.play_on(desk, start_time, at + 500).refusal, DeskRefusal::too_fast);
 }
 
 TEST(RefereeDesk, ASkippedRoundHasNoPlaceAndALostStoreIsSaid) {
@@ -251,7 +285,7 @@ TEST(RefereeDesk, ASkippedRoundHasNoPlaceAndALostStoreIsSaid) {
     EXPECT_EQ(desk.finished(player.id, {"\x01", "", "", "", "", ""}, start_time).refusal,
               DeskRefusal::bad_texts);
     tests.set_lost(true);
-    EXPECT_EQ(desk.start(small_test, "a", start_time).refusal, DeskRefusal::store_failed);
+    EXPECT_EQ(desk.start(small_test, {"b", "m"}, start_time).refusal, DeskRefusal::store_failed);
     EXPECT_EQ(desk.play(player.id, {2, {true, {}, {}}}, start_time).refusal,
               DeskRefusal::store_failed);
 }

@@ -33,13 +33,19 @@ RefereeSeed counting_seed(uint8_t first) {
     return seed;
 }
 
-// ChaCha20 under the key 00 01 .. 1f, nonce 0: the keystream's first 8 bytes of block n,
-// little-endian, as Python's cryptography package computes them.
-TEST(RefereeSeed, SeedsEachRequestFromChaCha20sBlockOfItsNumber) {
+// ChaCha20 under the key 00 01 .. 1f, the request's word as the nonce's first word: the
+// keystream's first 8 bytes of block n, little-endian, as Python's cryptography package
+// computes them.
+TEST(RefereeSeed, SeedsEachRequestFromChaCha20sBlockOfItsNumberAndItsRequest) {
     const RefereeSeed seed = counting_seed(0);
-    EXPECT_EQ(random_state_for_play(seed, 0), 0x6a19c5d97d2bfd39u);
-    EXPECT_EQ(random_state_for_play(seed, 1), 0xd1a6e6ad3142b818u);
-    EXPECT_EQ(random_state_for_play(seed, 1000), 0xafeb495dbe95db20u);
+    EXPECT_EQ(random_state_for_play(seed, 0, 0), 0x6a19c5d97d2bfd39u);
+    EXPECT_EQ(random_state_for_play(seed, 1, 0), 0xd1a6e6ad3142b818u);
+    EXPECT_EQ(random_state_for_play(seed, 1000, 0), 0xafeb495dbe95db20u);
+    // Two moves under one number that differ in one row, and a skip: unrelated futures.
+    EXPECT_EQ(move_request_word(2, 3, 5, 7), 0x17532u);
+    EXPECT_EQ(random_state_for_play(seed, 1, move_request_word(2, 3, 5, 7)), 0xb6fbb139e49b66c4u);
+    EXPECT_EQ(random_state_for_play(seed, 1, move_request_word(2, 3, 5, 6)), 0x35aa8876b668890bu);
+    EXPECT_EQ(random_state_for_play(seed, 1, skip_request_word), 0xfd3aa8730b142203u);
 }
 
 TEST(RefereeSeed, FreshSeedsDifferAndFillTheirKey) {
@@ -85,10 +91,12 @@ RefereeResult played_directly(const TestSettings& settings, const RefereeSeed& s
     reset_game_state();
     geometry = nominal_geometry();
     begin_recording(settings);
-    new_test_from(random_state_for_play(seed, 0));
+    new_test_from(random_state_for_play(seed, 0, 0));
     for (size_t n = 1; n <= moves.size(); ++n) {
-        game.random_state = random_state_for_play(seed, uint32_t(n));
         const Move& move = moves[n - 1];
+        game.random_state = random_state_for_play(
+            seed, uint32_t(n),
+            move_request_word(move.from.column, move.from.row, move.to.column, move.to.row));
         click_board_at(cell_centre_x(move.from.column), cell_centre_y(move.from.row));
         click_board_at(cell_centre_x(move.to.column), cell_centre_y(move.to.row));
     }
@@ -310,9 +318,17 @@ void expect_only_what_is_shown(const std::string& json, const RunningTest& test)
             EXPECT_TRUE(preview[slot].is_null());
         }
     }
+    const PlayRequest& last = test.last_request;
+    const uint32_t last_word =
+        test.answered == 0
+            ? 0
+            : move_request_word(last.from.column, last.from.row, last.to.column, last.to.row);
     for (const uint32_t n : {0u, 1u, uint32_t(test.answered), uint32_t(test.answered + 1)}) {
-        for (const std::string& spelled : spellings(random_state_for_play(test.seed, n))) {
-            EXPECT_EQ(json.find(spelled), std::string::npos) << spelled;
+        for (const uint32_t word : {0u, skip_request_word, last_word}) {
+            for (const std::string& spelled :
+                 spellings(random_state_for_play(test.seed, n, word))) {
+                EXPECT_EQ(json.find(spelled), std::string::npos) << spelled;
+            }
         }
     }
     for (const std::string& spelled : spellings(test.state.random_state)) {

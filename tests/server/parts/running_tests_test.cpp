@@ -20,7 +20,7 @@ namespace {
 RunningTestRecord running(int n, const std::string& address, int64_t touched_at) {
     char id[33];
     std::snprintf(id, sizeof id, "%032x", n);
-    return {id, address, 0, "state " + std::to_string(n), touched_at};
+    return {id, address, "net " + address, 0, "state " + std::to_string(n), touched_at};
 }
 
 struct RunningTestsTest : OnEveryStore {
@@ -66,14 +66,52 @@ TEST_P(RunningTestsTest, AdmitsWithinTheBoundsPerAddressAndInAllCountingNoExpire
         {running(9, "10.0.0.3", 1050), 1011, TestAdmission::admitted},
     };
     for (const Step& step : steps) {
-        EXPECT_EQ(tests.add(step.test, 2, 3, step.idle_before), step.expected) << step.test.id;
+        EXPECT_EQ(tests.add(step.test, {2, 1000000, 3}, step.idle_before), step.expected)
+            << step.test.id;
         EXPECT_EQ(tests.find(step.test.id, 0).has_value(), step.expected == TestAdmission::admitted)
             << step.test.id << ": stored only when admitted";
     }
     EXPECT_EQ(stored_tests(), 5) << "tests 1, 2, 4, 6 and 9";
     // No room at all: refused before anything is counted.
-    EXPECT_EQ(tests.add(running(10, "10.0.0.4", 1060), 0, 3, 2000), TestAdmission::address_full);
-    EXPECT_EQ(tests.add(running(11, "10.0.0.4", 1060), 2, 0, 2000), TestAdmission::service_full);
+    EXPECT_EQ(tests.add(running(10, "10.0.0.4", 1060), {0, 1000000, 3}, 2000),
+              TestAdmission::address_full);
+    EXPECT_EQ(tests.add(running(11, "10.0.0.4", 1060), {2, 1000000, 0}, 2000),
+              TestAdmission::service_full);
+}
+
+// A network's clients share its bound, and only running tests count: one that is over or whose
+// result is stored holds no place, and keeps its phase and pace as stored.
+TEST_P(RunningTestsTest, OnlyRunningTestsCountAgainstTheirNetworkAndTheService) {
+    const auto store = open();
+    RunningTests& tests = store->running_tests();
+    const auto in_network = [](int n, const std::string& address) {
+        RunningTestRecord test = running(n, address, 1000);
+        test.network = "10.0.0.0/24";
+        return test;
+    };
+    const TestBounds bounds{2, 3, 4};
+    EXPECT_EQ(tests.add(in_network(1, "10.0.0.1"), bounds, 0), TestAdmission::admitted);
+    EXPECT_EQ(tests.add(in_network(2, "10.0.0.2"), bounds, 0), TestAdmission::admitted);
+    EXPECT_EQ(tests.add(in_network(3, "10.0.0.3"), bounds, 0), TestAdmission::admitted);
+    EXPECT_EQ(tests.add(in_network(4, "10.0.0.4"), bounds, 0), TestAdmission::network_full);
+    EXPECT_EQ(tests.add(running(5, "10.0.1.1", 1000), bounds, 0), TestAdmission::admitted);
+    EXPECT_EQ(tests.add(running(6, "10.0.2.1", 1000), bounds, 0), TestAdmission::service_full);
+
+    RunningTestRecord over = in_network(1, "10.0.0.1");
+    over.answered = 7;
+    over.phase = TestPhase::over;
+    over.pace_whole_at = 1765324800123;
+    ASSERT_TRUE(tests.replace(over, 0));
+    EXPECT_EQ(tests.find(over.id, 0), over);
+    RunningTestRecord sent = in_network(2, "10.0.0.2");
+    sent.phase = TestPhase::sent;
+    sent.state.clear();
+    ASSERT_TRUE(tests.replace(sent, 0));
+    EXPECT_EQ(tests.find(sent.id, 0), sent);
+    EXPECT_EQ(tests.add(in_network(7, "10.0.0.1"), bounds, 0), TestAdmission::admitted);
+    EXPECT_EQ(tests.add(in_network(8, "10.0.0.1"), bounds, 0), TestAdmission::admitted);
+    EXPECT_EQ(tests.add(in_network(9, "10.0.0.5"), bounds, 0), TestAdmission::network_full);
+    EXPECT_EQ(stored_tests(), 6) << "tests 1, 2, 3, 5, 7 and 8";
 }
 
 TEST_P(RunningTestsTest, FindsAnUnexpiredTestWithItsBytesAlsoAfterTheStoreOpensAgain) {
@@ -84,7 +122,7 @@ TEST_P(RunningTestsTest, FindsAnUnexpiredTestWithItsBytesAlsoAfterTheStoreOpensA
     }
     {
         const auto store = open();
-        ASSERT_EQ(store->running_tests().add(test, 1, 1, 0), TestAdmission::admitted);
+        ASSERT_EQ(store->running_tests().add(test, {1, 1000000, 1}, 0), TestAdmission::admitted);
     }
     const auto store = open();
     RunningTests& tests = store->running_tests();
@@ -104,7 +142,7 @@ TEST_P(RunningTestsTest, AChangeNamingAnOlderVersionIsRefusedAndLeavesTheTestAsI
     const auto store = open();
     RunningTests& tests = store->running_tests();
     RunningTestRecord test = running(1, "10.0.0.1", 1000);
-    ASSERT_EQ(tests.add(test, 1, 1, 0), TestAdmission::admitted);
+    ASSERT_EQ(tests.add(test, {1, 1000000, 1}, 0), TestAdmission::admitted);
 
     RunningTestRecord first = test;
     first.answered = 1;
@@ -133,7 +171,7 @@ TEST_P(RunningTestsTest, OfChangesNamingTheSameVersionAtOnceExactlyOneIsStored) 
     const auto store = open();
     const auto other = open(); // a second service on the same store
     const RunningTestRecord test = running(1, "10.0.0.1", 1000);
-    ASSERT_EQ(store->running_tests().add(test, 1, 1, 0), TestAdmission::admitted);
+    ASSERT_EQ(store->running_tests().add(test, {1, 1000000, 1}, 0), TestAdmission::admitted);
     for (int version = 0; version < versions; ++version) {
         std::atomic<int> stored{0};
         std::atomic<int> winner{-1};
@@ -184,7 +222,7 @@ TEST_P(RunningTestsTest, TwoServicesAdmittingAtOnceNeverPassTheBounds) {
                 const bool shared = i % 2 == 0;
                 const std::string address = shared ? "shared" : "own " + std::to_string(n);
                 try {
-                    if (tests.add(running(n, address, 1000), per_address, in_all, 0) ==
+                    if (tests.add(running(n, address, 1000), {per_address, 1000000, in_all}, 0) ==
                         TestAdmission::admitted) {
                         ++admitted;
                         shared_admitted += shared ? 1 : 0;
@@ -210,7 +248,7 @@ TEST_P(RunningTestsTest, RemovingTheIdleRemovesOnlyTestsTouchedBeforeTheTime) {
     const auto store = open();
     RunningTests& tests = store->running_tests();
     for (int n = 0; n < 4; ++n) {
-        ASSERT_EQ(tests.add(running(n, "10.0.0.1", 1000 + 10 * n), 10, 10, 0),
+        ASSERT_EQ(tests.add(running(n, "10.0.0.1", 1000 + 10 * n), {10, 1000000, 10}, 0),
                   TestAdmission::admitted);
     }
     EXPECT_EQ(tests.remove_idle(1010), 1) << "only the one touched at 1000";
@@ -234,7 +272,7 @@ TEST_P(RunningTestsTest, CountInTheStoresSizeAsTheResultsDo) {
             noise = noise * 1103515245 + 12345;
             byte = char(noise >> 24);
         }
-        ASSERT_EQ(tests.add(test, 1, 64, 0), TestAdmission::admitted);
+        ASSERT_EQ(tests.add(test, {1, 1000000, 64}, 0), TestAdmission::admitted);
     }
     EXPECT_GE(store->size_bytes() - empty, 64 * 8192);
 }
@@ -247,7 +285,7 @@ TEST_P(RunningTestsTest, AStoreAnotherProgramHoldsAnswersBusyAfterABoundedWait) 
     const auto store = open(limits);
     RunningTests& tests = store->running_tests();
     const RunningTestRecord test = running(1, "10.0.0.1", 1000);
-    ASSERT_EQ(tests.add(test, 5, 5, 0), TestAdmission::admitted);
+    ASSERT_EQ(tests.add(test, {5, 1000000, 5}, 0), TestAdmission::admitted);
     std::unique_ptr<SqliteConnection> sqlite;
     std::unique_ptr<PostgresConnection> postgres;
     if (GetParam() == StoreKind::sqlite) {
@@ -261,7 +299,7 @@ TEST_P(RunningTestsTest, AStoreAnotherProgramHoldsAnswersBusyAfterABoundedWait) 
     RunningTestRecord next = test;
     next.answered = 1;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_THROW(tests.add(running(2, "10.0.0.2", 1000), 5, 5, 0), StoreError);
+    EXPECT_THROW(tests.add(running(2, "10.0.0.2", 1000), {5, 1000000, 5}, 0), StoreError);
     EXPECT_THROW(tests.replace(next, 0), StoreError);
     // Generous: only that the waits end.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
@@ -269,7 +307,7 @@ TEST_P(RunningTestsTest, AStoreAnotherProgramHoldsAnswersBusyAfterABoundedWait) 
     sqlite.reset();
     postgres.reset();
     EXPECT_TRUE(tests.replace(next, 0));
-    EXPECT_EQ(tests.add(running(2, "10.0.0.2", 1000), 5, 5, 0), TestAdmission::admitted);
+    EXPECT_EQ(tests.add(running(2, "10.0.0.2", 1000), {5, 1000000, 5}, 0), TestAdmission::admitted);
 }
 
 } // namespace

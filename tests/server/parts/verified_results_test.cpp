@@ -221,7 +221,8 @@ TEST_P(VerifiedResultsTest, AStoreOfTheFormerVersionKeepsItsResultsAllUnmarked) 
         EXPECT_EQ(store->verified_class_results(typical, 0, 50).class_size, start);
         if (start == 0) {
             EXPECT_EQ(store->store(verified("V2", 100, 2), 1765324803).place, 4);
-            EXPECT_EQ(store->running_tests().add({"t", "10.0.0.1", 0, "s", 1000}, 1, 1, 0),
+            EXPECT_EQ(store->running_tests().add({"t", "10.0.0.1", "10.0.0.0", 0, "s", 1000},
+                                                 {1, 1, 1}, 0),
                       TestAdmission::admitted);
         } else {
             EXPECT_TRUE(store->running_tests().find("t", 0));

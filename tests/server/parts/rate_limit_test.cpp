@@ -1,7 +1,7 @@
 // The allowances of results: a minute's worth at once, refilled evenly, the wait told in whole
 // seconds; each client, each network and the whole service limited, nothing charged by a
 // refusal; and tables that stay bounded without letting rotated addresses start afresh.
-#include "server/site/result_rate_limit.h"
+#include "server/site/rate_limit.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ namespace {
 
 namespace asio = boost::asio;
 using std::chrono::seconds;
-using Clock = ResultRateLimit::Clock;
+using Clock = RateLimit::Clock;
 
 asio::ip::address ip(const std::string& text) { return asio::ip::make_address(text); }
 
@@ -22,13 +22,13 @@ asio::ip::address lone_client(int n) {
 }
 
 // Limits that leave every level but the one under test out of the way.
-ResultAllowances allowances(size_t per_client, size_t per_network = 1000000,
-                            size_t per_service = 1000000, size_t max_tracked = 100000) {
+Allowances allowances(size_t per_client, size_t per_network = 1000000, size_t per_service = 1000000,
+                      size_t max_tracked = 100000) {
     return {per_client, per_network, per_service, max_tracked};
 }
 
 // How many of count results, one from each of the addresses in turn, are taken at now.
-int taken(ResultRateLimit& limit, int count, const auto& address_of, Clock::time_point now) {
+int taken(RateLimit& limit, int count, const auto& address_of, Clock::time_point now) {
     int admitted = 0;
     for (int i = 0; i < count; ++i) {
         admitted += limit.admit(address_of(i), now).wait == seconds(0) ? 1 : 0;
@@ -36,8 +36,8 @@ int taken(ResultRateLimit& limit, int count, const auto& address_of, Clock::time
     return admitted;
 }
 
-TEST(ResultRateLimit, AMinutesAllowanceAtOnceThenTheWaitUntilTheNext) {
-    ResultRateLimit limit(allowances(30)); // one result every two seconds
+TEST(RateLimit, AMinutesAllowanceAtOnceThenTheWaitUntilTheNext) {
+    RateLimit limit(allowances(30)); // one result every two seconds
     const Clock::time_point start{};
     const auto one = ip("198.51.100.1");
     for (int i = 0; i < 30; ++i) {
@@ -59,18 +59,18 @@ TEST(ResultRateLimit, AMinutesAllowanceAtOnceThenTheWaitUntilTheNext) {
     EXPECT_GT(limit.admit(one, later).wait, seconds(0));
 }
 
-TEST(ResultRateLimit, ASlowAllowanceWaitsLong) {
-    ResultRateLimit limit(allowances(1));
+TEST(RateLimit, ASlowAllowanceWaitsLong) {
+    RateLimit limit(allowances(1));
     EXPECT_EQ(limit.admit(ip("198.51.100.1"), Clock::time_point{}).wait, seconds(0));
     EXPECT_EQ(limit.admit(ip("198.51.100.1"), Clock::time_point{}).wait, seconds(60));
 }
 
 // Each level refuses once its own allowance is spent, whatever the levels below it allow;
 // here 100 clients at once, spread as each case says.
-TEST(ResultRateLimit, EachNetworkAndTheWholeServiceHaveTheirOwnAllowance) {
+TEST(RateLimit, EachNetworkAndTheWholeServiceHaveTheirOwnAllowance) {
     struct Case {
         const char* what;
-        ResultAllowances allowances;
+        Allowances allowances;
         std::string (*address_of)(int);
         int taken;
         LimitLevel refused_by;
@@ -94,7 +94,7 @@ TEST(ResultRateLimit, EachNetworkAndTheWholeServiceHaveTheirOwnAllowance) {
          [](int n) { return "10." + std::to_string(n) + ".0.1"; }, 40, LimitLevel::service},
     };
     for (const Case& c : cases) {
-        ResultRateLimit limit(c.allowances);
+        RateLimit limit(c.allowances);
         const Clock::time_point now{};
         EXPECT_EQ(taken(
                       limit, 100, [&](int n) { return ip(c.address_of(n)); }, now),
@@ -104,9 +104,9 @@ TEST(ResultRateLimit, EachNetworkAndTheWholeServiceHaveTheirOwnAllowance) {
     }
 }
 
-TEST(ResultRateLimit, ARefusalChargesNoLevel) {
+TEST(RateLimit, ARefusalChargesNoLevel) {
     // Two results a minute per client, three per network, four for the service.
-    ResultRateLimit limit(allowances(2, 3, 4));
+    RateLimit limit(allowances(2, 3, 4));
     const Clock::time_point start{};
     const auto a = ip("198.51.100.1");
     const auto b = ip("198.51.100.2");
@@ -132,9 +132,9 @@ TEST(ResultRateLimit, ARefusalChargesNoLevel) {
 // The attack a table forgetting the client seen longest ago let through: one address more
 // than the table holds, in turn, each coming back with a whole allowance. Only whole
 // allowances may be dropped now, and the newcomers that find no room share one client's.
-TEST(ResultRateLimit, RotatingMoreAddressesThanTheTableHoldsEarnsOneClientsAllowanceMore) {
+TEST(RateLimit, RotatingMoreAddressesThanTheTableHoldsEarnsOneClientsAllowanceMore) {
     constexpr int tracked = 50;
-    ResultRateLimit limit(allowances(1, 1000000, 1000000, tracked));
+    RateLimit limit(allowances(1, 1000000, 1000000, tracked));
     const Clock::time_point start{};
     // One request a millisecond from 51 addresses in turn, for 90 s: each minute, the 50
     // tracked addresses and one newcomer through the shared allowance.
@@ -154,8 +154,8 @@ TEST(ResultRateLimit, RotatingMoreAddressesThanTheTableHoldsEarnsOneClientsAllow
     EXPECT_EQ(limit.tracked_networks(), size_t(tracked));
 }
 
-TEST(ResultRateLimit, AFullTableDropsOnlyAllowancesWholeAgain) {
-    ResultRateLimit limit(allowances(2, 1000000, 1000000, 3)); // one result refills in 30 s
+TEST(RateLimit, AFullTableDropsOnlyAllowancesWholeAgain) {
+    RateLimit limit(allowances(2, 1000000, 1000000, 3)); // one result refills in 30 s
     const Clock::time_point start{};
     EXPECT_EQ(taken(limit, 3, lone_client, start), 3);
     // Client 0 has spent both of its two; 1 and 2 one each.
@@ -175,8 +175,8 @@ TEST(ResultRateLimit, AFullTableDropsOnlyAllowancesWholeAgain) {
     EXPECT_EQ(limit.tracked_clients(), 3u);
 }
 
-TEST(ResultRateLimit, ACrowdOfAddressesNeverGrowsTheTables) {
-    ResultRateLimit limit(allowances(30, 1000000, 1000000, 1000));
+TEST(RateLimit, ACrowdOfAddressesNeverGrowsTheTables) {
+    RateLimit limit(allowances(30, 1000000, 1000000, 1000));
     Clock::time_point now{};
     for (int n = 0; n < 100000; ++n) {
         // A minute apart for each thousand, so that room is made all along.
