@@ -2,6 +2,7 @@
 // services of one deployment may be built apart.
 #include "server/referee/running_test_codec.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -59,6 +60,20 @@ class Reader {
             value = number<Int>();
         }
     }
+    // A flag the writer writes as 0 or 1: any other byte is damage or another version's, and
+    // taking it would read bytes this build never wrote.
+    bool flag() {
+        const auto byte = number<uint8_t>();
+        failed_ = failed_ || byte > 1;
+        return byte == 1;
+    }
+    // The ids of a map, which the writer gives in ascending order, each once.
+    int32_t id_after(std::optional<int32_t>& last) {
+        const auto id = number<int32_t>();
+        failed_ = failed_ || (last && id <= *last);
+        last = id;
+        return id;
+    }
     uint32_t count() {
         const auto n = number<uint32_t>();
         failed_ = failed_ || n > most_items;
@@ -74,6 +89,7 @@ class Reader {
         bytes_.remove_prefix(length);
         return value;
     }
+    void fail() { failed_ = true; }
     bool whole() const { return !failed_ && bytes_.empty(); }
 
   private:
@@ -146,27 +162,32 @@ Revealed read_revealed(Reader& in) {
     for (uint32_t n = in.count(); n > 0; --n) {
         BoardStep step{};
         const auto kind = in.number<uint8_t>();
-        step.kind = kind <= uint8_t(StepKind::message) ? StepKind(kind) : StepKind::message;
+        if (kind > uint8_t(StepKind::message)) {
+            in.fail();
+        }
+        step.kind = StepKind(std::min(kind, uint8_t(StepKind::message)));
         step.column_or_slot = in.number<int32_t>();
         step.row = in.number<int32_t>();
         step.colour = in.number<int32_t>();
         revealed.steps.push_back(step);
     }
+    std::optional<int32_t> last;
     for (uint32_t n = in.count(); n > 0; --n) {
-        const auto id = in.number<int32_t>();
+        const auto id = in.id_after(last);
         revealed.texts[id] = in.text();
     }
+    last.reset();
     for (uint32_t n = in.count(); n > 0; --n) {
-        const auto id = in.number<int32_t>();
-        revealed.enabled[id] = in.number<uint8_t>() != 0;
+        const auto id = in.id_after(last);
+        revealed.enabled[id] = in.flag();
     }
     revealed.play_number = in.number<int32_t>();
-    revealed.cross_cursor = in.number<uint8_t>() != 0;
+    revealed.cross_cursor = in.flag();
     for (int& colour : revealed.preview) {
         colour = in.number<int32_t>();
     }
     revealed.round = in.number<int32_t>();
-    revealed.over = in.number<uint8_t>() != 0;
+    revealed.over = in.flag();
     return revealed;
 }
 
@@ -209,7 +230,7 @@ std::optional<RunningTest> decode_running_test(std::string_view bytes) {
         byte = in.number<uint8_t>();
     }
     test.answered = in.number<int32_t>();
-    test.last_request.skip = in.number<uint8_t>() != 0;
+    test.last_request.skip = in.flag();
     test.last_request.from = read_cell(in);
     test.last_request.to = read_cell(in);
     test.last_answer = read_revealed(in);

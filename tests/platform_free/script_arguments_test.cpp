@@ -128,8 +128,9 @@ const Refusal refusals[] = {
     {"fuzz", "2.5", "not '2.5'"},
     {"fuzz", "1000000000", "a whole number from 1 to 999999999"},
     {"fuzz", "bogus",
-     "unknown target 'bogus': the targets are dialog_template field_display link_decoder "
-     "record_link screen_layout stored_record"},
+     "unknown target 'bogus': the targets are class_address client_address dialog_template "
+     "field_display link_decoder play_requests record_link result_page running_test "
+     "screen_layout stored_record"},
     {"fuzz", "5 link_decoder bogus", "unknown target 'bogus'"},
     {"fuzz", "--bogus", "unknown option '--bogus'"},
     {"lint", "", "format or tidy"},
