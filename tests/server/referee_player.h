@@ -14,10 +14,14 @@
 #include <utility>
 #include <vector>
 
-// A planner plays far faster than a person, and the tests that play it are not about the pace of
-// moves, which has tests of its own: their services run with it out of reach.
-inline const std::vector<std::string> unpaced = {"--moves-per-second=100000",
-                                                 "--move-burst=100000"};
+// A planner plays far faster than a person, and the tests that play it, all from one loopback
+// address, are not about the pace of moves or a client's shares, which have tests of their
+// own: their services run with them out of reach.
+inline const std::vector<std::string> unpaced = {
+    "--moves-per-second=100000",          "--move-burst=100000",
+    "--moves-per-client=1000000",         "--moves-per-network=1000000",
+    "--starts-per-client=1000000",        "--starts-per-network=1000000",
+    "--waiting-moves-per-client=1000000", "--waiting-moves-per-network=1000000"};
 
 // The board and preview as the page keeps them: the start's and every answer's steps applied
 // in order.

@@ -10,6 +10,7 @@ namespace {
 // The partial indexes count one client's, one network's and all running tests without
 // reading the tests themselves or the finished ones; the one by time finds the expired ones.
 constexpr const char* running_tests_table = R"sql(
+SET LOCAL client_min_messages = warning; -- what already exists is no news at every start
 CREATE TABLE IF NOT EXISTS running_tests (
     id text COLLATE "C" PRIMARY KEY,
     address text COLLATE "C" NOT NULL,

@@ -473,10 +473,32 @@ class Bench {
     std::unique_ptr<ServiceProcess> start_play_service(const std::string& where,
                                                        const std::string& name) {
         return start_service(where, name,
-                             {"--moves-per-second", "1000000", "--move-burst", "1000000",
-                              "--tests-per-address", "1000000", "--running-tests", "100000000",
-                              "--max-connections-per-address", "1024",
-                              "--max-connections-per-network", "1024"});
+                             {"--moves-per-second",
+                              "1000000",
+                              "--move-burst",
+                              "1000000",
+                              "--tests-per-address",
+                              "1000000",
+                              "--tests-per-network",
+                              "1000000",
+                              "--moves-per-client",
+                              "1000000",
+                              "--moves-per-network",
+                              "1000000",
+                              "--starts-per-client",
+                              "1000000",
+                              "--starts-per-network",
+                              "1000000",
+                              "--waiting-moves-per-client",
+                              "1000000",
+                              "--waiting-moves-per-network",
+                              "1000000",
+                              "--running-tests",
+                              "100000000",
+                              "--max-connections-per-address",
+                              "1024",
+                              "--max-connections-per-network",
+                              "1024"});
     }
 
     std::string load_line(const std::string& what, const LoadFigures& figures) const {

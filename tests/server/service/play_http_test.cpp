@@ -5,6 +5,7 @@
 #include "engine/game_state.h"
 #include "tests/server/page_answers.h"
 #include "tests/server/referee_player.h"
+#include "tests/server/result_links.h"
 #include "tests/server/stored_rows.h"
 #include "tests/support/postgres_cluster.h"
 #include "tests/support/service_process.h"
@@ -324,3 +325,92 @@ TEST(PlayOverHttp, TwoServicesOnOneDatabasePlayOneTestTakingTurns) {
 }
 
 } // namespace
+
+namespace {
+
+// A request from client, as a trusted front server names it.
+Answer post_from(const ServiceProcess& service, const std::string& client, const std::string& path,
+                 const std::string& body) {
+    Answer answer;
+    if (httplib::Result result =
+            service.client().Post(path, {{"X-Forwarded-For", client}}, body, "application/json")) {
+        answer.status = result->status;
+        answer.body = result->body;
+    }
+    return answer;
+}
+
+// Starts tests from client until one is refused: how many were started, and the refusal.
+std::pair<int, std::string> start_all(const ServiceProcess& service, const std::string& client) {
+    for (int started = 0; started < 1000; ++started) {
+        const Answer answer = post_from(service, client, "/play/tests", settings_json(small_test));
+        if (answer.status != 200) {
+            return {started, refusal_of(answer)};
+        }
+    }
+    return {1000, ""};
+}
+
+} // namespace
+
+// Nine clients of one network starting all they may leave the service room for another
+// network's player, for an IPv4 /24 and an IPv6 /48 alike.
+TEST(PlayOverHttp, OneNetworkStartingAllItMayLeavesPlacesForOthers) {
+    struct Crowd {
+        std::vector<std::string> clients;
+        std::string outsider;
+    };
+    const Crowd crowds[] = {
+        {{"203.0.113.1", "203.0.113.2", "203.0.113.3", "203.0.113.4", "203.0.113.5", "203.0.113.6",
+          "203.0.113.7", "203.0.113.8", "203.0.113.9"},
+         "198.51.100.1"},
+        {{"2001:db8:7:1::1", "2001:db8:7:2::1", "2001:db8:7:3::1", "2001:db8:7:4::1",
+          "2001:db8:7:5::1", "2001:db8:7:6::1", "2001:db8:7:7::1", "2001:db8:7:8::1",
+          "2001:db8:7:9::1"},
+         "2001:db8:8::1"},
+    };
+    for (const Crowd& crowd : crowds) {
+        TemporaryFolder folder;
+        std::vector<std::string> options = unpaced;
+        options.insert(options.end(), {"--trusted-proxy=127.0.0.1", "--running-tests=100"});
+        ServiceProcess service(TRIVELLE_RESULTS_SERVICE, folder.path("results.sqlite"), options);
+        ASSERT_TRUE(service.started());
+        int started = 0;
+        for (const std::string& client : crowd.clients) {
+            const auto [count, refusal] = start_all(service, client);
+            started += count;
+            EXPECT_TRUE(refusal == "too_many_tests_here" || refusal == "too_many_tests_network")
+                << client << ": " << refusal;
+        }
+        EXPECT_EQ(started, 64) << crowd.outsider;
+        EXPECT_EQ(
+            post_from(service, crowd.outsider, "/play/tests", settings_json(small_test)).status,
+            200);
+    }
+}
+
+// Result requests the referee refuses have a rate of their own: they leave the client's
+// results allowance whole for a stored result.
+TEST(PlayOverHttp, RefusedResultRequestsLeaveTheResultsAllowanceWhole) {
+    TemporaryFolder folder;
+    ServiceProcess service(TRIVELLE_RESULTS_SERVICE, folder.path("results.sqlite"),
+                           {"--trusted-proxy=127.0.0.1"});
+    ASSERT_TRUE(service.started());
+    const std::string client = "203.0.113.20";
+    int refused = 0;
+    int waited = 0;
+    for (int n = 0; n < 40; ++n) {
+        char id[33];
+        std::snprintf(id, sizeof id, "%032x", n + 1);
+        const Answer answer =
+            post_from(service, client, "/play/tests/" + std::string(id) + "/result", texts_json);
+        refused += refusal_of(answer) == "unknown_test";
+        waited += refusal_of(answer) == "too_many_refused";
+    }
+    EXPECT_EQ(refused, 30);
+    EXPECT_EQ(waited, 10);
+    httplib::Result link = service.client().Get(result_path(typical_query("after", 120)),
+                                                {{"X-Forwarded-For", client}});
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->status, 200);
+}
