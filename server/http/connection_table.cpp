@@ -162,3 +162,8 @@ std::optional<ConnectionTable::Place> ConnectionTable::admit_request(ClientKey c
     count(*entry, 1);
     return Place(*this, std::move(entry));
 }
+
+size_t ConnectionTable::remembered() {
+    const std::lock_guard lock(mutex_);
+    return clients_.size() + networks_.size();
+}

@@ -60,6 +60,10 @@ class ConnectionTable {
     // server's connections are not the client's own.
     std::optional<Place> admit_request(ClientKey client, ClientKey network);
 
+    // The clients and networks it holds counts for: only those with a place open, so that the
+    // table does not grow with every address it has ever seen.
+    size_t remembered();
+
   private:
     using Idle = std::list<Entry*>;
 

@@ -3,6 +3,7 @@
 #include "render/geometry.h"
 #include "tests/support/page_stand_in.h"
 #include "web/module_exports.h"
+#include "web/web_canvas.h"
 
 #include <gtest/gtest.h>
 
@@ -172,6 +173,44 @@ TEST_F(WebDrawing, ABoxSideOutsideTheBoundIsRefusedAndTheCanvasKept) {
     }
     EXPECT_EQ(trivelle_resize(4096, 1), 1);
     EXPECT_EQ(trivelle_pixels_bytes(), 4096 * 4);
+}
+
+// A box too small for the smallest board cuts it at the canvas's edges: 100 x 75 has cells of
+// 10 and ends 3 pixels before the bottom grid line, through row 7 and the last preview slots.
+// Guard rows kept after the canvas's pixels show whether anything is written past its last row.
+TEST(WebDrawingAtTheEdge, NothingIsWrittenPastTheCanvasLastRow) {
+    reset_page_mirror();
+    ASSERT_EQ(trivelle_start(100, 75), 1);
+    ASSERT_EQ(web_canvas.height, 75);
+    const int32_t width = web_canvas.width;
+    const size_t canvas_pixels = web_canvas.pixels.size();
+    constexpr uint32_t guard = 0x12345678;
+    web_canvas.pixels.resize(canvas_pixels + 2 * size_t(width), guard);
+
+    trivelle_new_board();
+    for (int column = 0; column < 8; ++column) {
+        for (int row = 0; row < 8; ++row) {
+            trivelle_put_ball(column, row, (column + row) % 7);
+        }
+    }
+    for (int slot = 0; slot < 5; ++slot) {
+        trivelle_set_preview(slot, slot);
+    }
+    // A rectangle and a picture asked for across the bottom edge, from its first column.
+    const int32_t left = web_canvas.origin_x;
+    const int32_t last_row = web_canvas.origin_y + 74;
+    fill_canvas_rect(left, last_row, 3, 4, 0x0000FF);
+    const std::vector<uint32_t> green(9, 0x00FF00);
+    put_canvas_picture(left + 3, last_row - 1, 3, green.data());
+
+    EXPECT_EQ(web_canvas.pixels[74 * size_t(width)], canvas_pixel(0x0000FF)) << "the last row";
+    EXPECT_EQ(web_canvas.pixels[74 * size_t(width) + 3], canvas_pixel(0x00FF00));
+    size_t overwritten = 0;
+    for (size_t i = canvas_pixels; i < web_canvas.pixels.size(); ++i) {
+        overwritten += web_canvas.pixels[i] != guard;
+    }
+    EXPECT_EQ(overwritten, 0u);
+    web_canvas.pixels.resize(canvas_pixels);
 }
 
 } // namespace

@@ -94,6 +94,8 @@ TEST_F(WebView, ClicksThatMoveNothingLeaveTheSelectionAsItWas) {
         {trivelle_cell_x(7) + 40, trivelle_cell_y(3), "right of the grid"},
         {trivelle_cell_x(-2), trivelle_cell_y(4), "the preview column"},
         {-1, trivelle_cell_y(3), "off the canvas"},
+        // Row 8, as an index the top of the next column: (5, 0), empty and reachable.
+        {trivelle_cell_x(4), trivelle_cell_y(7) + trivelle_cell_pitch(), "one row below the board"},
         {trivelle_cell_x(3), 530, "below the canvas"},
         {2147483647, -2147483647 - 1, "far off"},
     };

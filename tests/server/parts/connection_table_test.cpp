@@ -150,4 +150,40 @@ TEST(ConnectionTable, RequestsFromBehindAFrontServerCountPerClientAndNetworkOnly
           {Do::open, "e1", "10.0.3.1", "-"}}});
 }
 
+TEST(ConnectionTable, ForgetsAClientAndANetworkOnceTheirLastPlaceIsGivenBack) {
+    ConnectionTable table({100, 2, 4});
+    const auto connect = [&table](const char* text) {
+        const auto address = boost::asio::ip::make_address(text);
+        return table.admit_connection(client_key(address), network_key(address), [] {});
+    };
+    // Two clients of 10.0.0.0/24 and one of 2001:db8:1::/48.
+    std::optional<ConnectionTable::Place> a1 = connect("10.0.0.1");
+    std::optional<ConnectionTable::Place> a2 = connect("10.0.0.1");
+    std::optional<ConnectionTable::Place> b1 = connect("10.0.0.2");
+    std::optional<ConnectionTable::Place> c1 = connect("2001:db8:1:2::1");
+    ASSERT_TRUE(a1 && a2 && b1 && c1);
+    EXPECT_EQ(table.remembered(), 3u + 2u);
+    {
+        const auto address = boost::asio::ip::make_address("203.0.113.9");
+        std::optional<ConnectionTable::Place> request =
+            table.admit_request(client_key(address), network_key(address));
+        ASSERT_TRUE(request);
+        EXPECT_EQ(table.remembered(), 4u + 3u);
+    }
+    EXPECT_EQ(table.remembered(), 3u + 2u) << "a request's client and network, once served";
+    // a1 is closed to make room for a3, then ends: the client stays for a2 and a3.
+    std::optional<ConnectionTable::Place> a3 = connect("10.0.0.1");
+    ASSERT_TRUE(a3);
+    EXPECT_FALSE(a1->busy());
+    a1.reset();
+    EXPECT_EQ(table.remembered(), 3u + 2u);
+    a2.reset();
+    a3.reset();
+    EXPECT_EQ(table.remembered(), 2u + 2u) << "10.0.0.1 forgotten, its network kept for b1";
+    b1.reset();
+    EXPECT_EQ(table.remembered(), 1u + 1u);
+    c1.reset();
+    EXPECT_EQ(table.remembered(), 0u);
+}
+
 } // namespace

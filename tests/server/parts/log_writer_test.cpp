@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <memory>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -100,6 +101,84 @@ TEST(LogWriter, AFullBufferDropsAndCountsLinesAndTellsAfterThoseThatWaited) {
     EXPECT_GT(written, 0);
     EXPECT_GT(dropped, 0);
     EXPECT_EQ(written + dropped, sent);
+}
+
+// Counts the lines of a log as the tests write it: numbered lines whose number is at least
+// from, and the lines the notes say were dropped.
+struct CountedLines {
+    int numbered_from = 0;
+    int dropped = 0;
+};
+CountedLines count_lines(const std::string& text, int from) {
+    CountedLines counted;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("dropped ")) {
+            counted.dropped += std::stoi(line.substr(8));
+        } else if (std::stoi(line.substr(5)) >= from) {
+            ++counted.numbered_from;
+        }
+    }
+    return counted;
+}
+
+TEST(LogWriter, TheBoundCountsTheLinesBeingWrittenAsWellAsThoseWaiting) {
+    Pipe pipe;
+    // 94 lines taken at once: the pipe takes 64 of them (4096 bytes) and 30 (1920 bytes) stay
+    // with the writer until it has room. The bound is those 94 lines' bytes.
+    constexpr int taken = 94;
+    std::string batch;
+    for (int n = 0; n < taken; ++n) {
+        batch += numbered(n);
+    }
+    std::string text;
+    std::thread reader;
+    {
+        LogWriter writer(pipe.writer, batch.size(), note);
+        writer.write(batch);
+        // A byte of the batch in the pipe: the writer has taken it all, and what the pipe did
+        // not take is still on its way. Reading one byte makes no room in a full pipe.
+        pollfd readable{pipe.reader, POLLIN, 0};
+        ASSERT_EQ(poll(&readable, 1, 30000), 1);
+        char first = 0;
+        ASSERT_EQ(read(pipe.reader, &first, 1), 1);
+        text += first;
+        // Room for 64 lines beside the 30 on their way, not for 94.
+        for (int n = 1000; n < 1200; ++n) {
+            writer.write(numbered(n));
+        }
+        reader = std::thread([&] { text += pipe.read_all(); });
+    }
+    pipe.close_writer();
+    reader.join();
+    const CountedLines counted = count_lines(text, 0);
+    const CountedLines later = count_lines(text, 1000);
+    EXPECT_EQ(counted.numbered_from - later.numbered_from, taken);
+    EXPECT_LE(later.numbered_from, 64);
+    EXPECT_EQ(later.numbered_from + counted.dropped, 200);
+}
+
+TEST(LogWriter, AStopWritesTheWaitingLinesWhileTheReaderTakesThemWithinItsPatience) {
+    Pipe pipe;
+    auto writer = std::make_unique<LogWriter>(pipe.writer, 65536, note);
+    // 200 lines: 64 fill the pipe, the rest wait.
+    for (int n = 0; n < 200; ++n) {
+        writer->write(numbered(n));
+    }
+    std::thread stopping([&writer] { writer.reset(); });
+    // The reader comes back after several of the writer's looks at a full pipe, well within
+    // the stop's patience.
+    std::this_thread::sleep_for(std::chrono::milliseconds(LogWriter::stop_patience) / 6);
+    std::string text;
+    std::thread reader([&] { text = pipe.read_all(); });
+    stopping.join();
+    pipe.close_writer();
+    reader.join();
+    std::string expected;
+    for (int n = 0; n < 200; ++n) {
+        expected += numbered(n);
+    }
+    EXPECT_EQ(text, expected) << "every line, in order, and no note of dropped ones";
 }
 
 TEST(LogWriter, AStopEndsWhenTheReaderNeverReadsOrIsGone) {

@@ -346,6 +346,10 @@ TEST(PlayRequests, ReadOnlyTheBodiesThePageSends) {
         R"({"play":1,"from":[1],"to":[3,4]})",
         R"({"from":[1,2],"to":[3,4]})",
         R"({"play":1,"from":{"c":1},"to":[3,4]})",
+        // An optional field of another type is refused, not taken as left out.
+        R"({"play":1,"skip":"yes"})",
+        R"({"play":1,"skip":1})",
+        R"({"play":1,"from":[1,2],"to":[3,4],"skip":"yes"})",
     };
     for (const char* body : refused_moves) {
         EXPECT_FALSE(read_move_request(body)) << body;
@@ -356,6 +360,9 @@ TEST(PlayRequests, ReadOnlyTheBodiesThePageSends) {
         "{\"nickname\":\"\xC0\xAF\",\"country\":\"RU\",\"city\":\"c\"}", // overlong UTF-8
         R"({"nickname":"\ud800","country":"RU","city":"c"})",            // half a surrogate pair
         R"({"nickname":"a","country":"RU","city":"c","hidden":"x"})",
+        R"({"nickname":"a","country":"RU","city":"c","birth_year":1990})", // a number
+        R"({"nickname":"a","country":"RU","city":"c","email":true})",
+        R"({"nickname":"a","country":"RU","city":"c","email":["a","b"]})",
     };
     for (const char* body : refused_texts) {
         EXPECT_FALSE(read_send_request(body)) << body;

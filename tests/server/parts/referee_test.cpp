@@ -203,6 +203,9 @@ TEST(Referee, RefusedRequestsLeaveTheTestAsItWas) {
         {"walled-off cell", false, {5, 4}, {7, 7}, 3, RefereeRefusal::unreachable_target},
         {"off the board", false, {5, 4}, {8, 0}, 3, RefereeRefusal::off_board},
         {"negative cell", false, {-1, 0}, {2, 2}, 3, RefereeRefusal::off_board},
+        // Row 8 is one row below the board: as an index it would be the next column's top.
+        {"onto row 8", false, {5, 4}, {5, 8}, 3, RefereeRefusal::off_board},
+        {"from row 8", false, {4, 8}, {5, 5}, 3, RefereeRefusal::off_board},
         {"older number", false, {5, 4}, {5, 5}, 1, RefereeRefusal::stale_play},
         {"start's number", false, {5, 4}, {5, 5}, 0, RefereeRefusal::stale_play},
         {"beyond the next", false, {5, 4}, {5, 5}, 4, RefereeRefusal::not_next_play},

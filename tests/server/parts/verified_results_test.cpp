@@ -164,6 +164,20 @@ TEST_P(VerifiedResultsTest, VerifiedResultsCountInTheirClassAndEveryAnswerMarksT
     EXPECT_EQ(store->verified_class_results({35, 7, 5, 12}, 0, 10).class_size, 0);
 }
 
+// Erasing unmarked results leaves the class's verified count as it was, alone or erased in
+// one statement with a verified result of the same nickname.
+TEST_P(VerifiedResultsTest, ErasingUnmarkedResultsLeavesTheVerifiedCountAsItWas) {
+    const auto store = mixed_class(*this);
+    store->store(linked("V1", 120), 1765411200);
+    EXPECT_EQ(store->erase_player(PlayerField::nickname, "L1"), 1);
+    EXPECT_EQ(store->verified_class_results(typical, 0, 50).class_size, 5);
+    EXPECT_EQ(store->erase_player(PlayerField::nickname, "V1"), 2);
+    const ClassRecords left = store->verified_class_results(typical, 0, 50);
+    EXPECT_EQ(left.class_size, 4);
+    EXPECT_EQ(nicknames_of(left.results), "V2+ V5+ V4+ V3+");
+    EXPECT_EQ(store->class_results(typical, 0, 50).class_size, 5);
+}
+
 TEST_P(VerifiedResultsTest, OneTestIsStoredOnceAndAnsweredWithItsFirstPlaceAgain) {
     const auto store = mixed_class(*this);
     const StoredResult first = store->store(verified("V7", 85, 7), 1765411200);
