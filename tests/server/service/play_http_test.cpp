@@ -138,6 +138,13 @@ TEST(PlayOverHttp, ThePageAndItsFilesAreVersionedCompressedAndRevalidated) {
     EXPECT_EQ(plain.header("Cache-Control"), "public, max-age=31536000, immutable");
     EXPECT_EQ(plain.header("Content-Type"), "text/javascript; charset=utf-8");
     EXPECT_EQ(get(service, "/play/play.js").header("Cache-Control"), "no-cache");
+    // Under a version not its own, as a page cached before a release asks, it is not kept.
+    for (const std::string& other : {std::string("/play/play.js?v=0123456789abcdef"), script + "0",
+                                     std::string("/play/play.js?v=")}) {
+        const Answer answer = get(service, other);
+        EXPECT_EQ(answer.status, 200) << other;
+        EXPECT_EQ(answer.header("Cache-Control"), "no-cache") << other;
+    }
     const size_t module_at = plain.body.find("/play/trivelle.wasm?v=");
     ASSERT_NE(module_at, std::string::npos) << "the script names its module's version";
 
@@ -318,6 +325,31 @@ TEST(PlayOverHttp, ForgedAndAbusiveRequestsAreRefusedWithTheirReasonAndNothingIs
     // The test is unharmed: its next move is taken, and nothing was stored.
     EXPECT_EQ(player.move(service).status, 200);
     EXPECT_EQ(stored_count(db), 0);
+}
+
+// The page's requests are JSON by their type's name in any letter case, whatever its
+// parameters; another type is refused.
+TEST(PlayOverHttp, JsonIsKnownByItsTypeInAnyLetterCase) {
+    TemporaryFolder folder;
+    ServiceProcess service(TRIVELLE_RESULTS_SERVICE, folder.path("results.sqlite"));
+    ASSERT_TRUE(service.started());
+    struct Case {
+        const char* type;
+        int status;
+    };
+    const Case cases[] = {
+        {"Application/JSON; charset=UTF-8", 200},
+        {"APPLICATION/JSON", 200},
+        {"application/json ;charset=utf-8", 200},
+        {"application/jsonp", 415},
+        {"application/json-seq", 415},
+        {"text/json", 415},
+        {"json", 415},
+    };
+    for (const Case& c : cases) {
+        const Answer answer = post(service, "/play/tests", settings_json(small_test), c.type);
+        EXPECT_EQ(answer.status, c.status) << c.type << ": " << answer.body;
+    }
 }
 
 TEST(PlayOverHttp, AnIdleTestExpires) {
