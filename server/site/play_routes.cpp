@@ -95,7 +95,7 @@ PlayReply sent_reply(const StoreOutcome& outcome) {
     json += ",\"moves\":" + std::to_string(result.row.total_moves);
     json += ",\"lines\":" + std::to_string(line_count(result.row.settings));
     json += ",\"class_page\":";
-    json += json_string(class_path(result.row.settings, class_page_of(result.place - 1)));
+    json += json_string(class_path(result.row.settings, class_page_of(result.place)));
     json += '}';
     return {200, std::move(json), {}};
 }

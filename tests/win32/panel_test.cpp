@@ -517,17 +517,22 @@ std::string stored_settings(int balls, int colours) {
     return std::to_string(balls) + '\x01' + std::to_string(colours) + "\x01" + "5 12\x01" + "0";
 }
 
-TEST(PanelFromStoredRecord, TwoColoursStayOnlyWithAtMost32Balls) {
+// The list's selection at start-up is what New then reads: the stored count within the list.
+TEST(PanelFromStoredRecord, TwoColoursStayOnlyWithAtMost32BallsAndNewPlaysTheListedCount) {
     struct Case {
         int stored_balls, stored_colours;
         int selected_index, initial_ball_count, colour_count, checked_radio;
         bool two_enabled;
+        int balls_at_new;
     } cases[] = {
-        {30, 2, 30 - 29, 30, 2, IDC_COLOURS_2, true},
-        {40, 2, 40 - 29, 40, 3, IDC_COLOURS_3, false},
-        {40, 5, 40 - 29, 40, 5, IDC_COLOURS_5, false},
-        // A count outside the list leaves it without a selection and is kept as it is.
-        {60, 4, -1, 60, 4, IDC_COLOURS_4, false},
+        {30, 2, 30 - 29, 30, 2, IDC_COLOURS_2, true, 30},
+        {40, 2, 40 - 29, 40, 3, IDC_COLOURS_3, false, 40},
+        {40, 5, 40 - 29, 40, 5, IDC_COLOURS_5, false, 40},
+        // The most the list offers, its last entry.
+        {59, 4, 59 - 29, 59, 4, IDC_COLOURS_4, false, 59},
+        // A count outside the list leaves it without a selection and is kept as it is; New
+        // reads the missing selection as 28 balls.
+        {60, 4, -1, 60, 4, IDC_COLOURS_4, false, 28},
     };
     for (const Case& c : cases) {
         const std::string record = stored_settings(c.stored_balls, c.stored_colours);
@@ -543,6 +548,12 @@ TEST(PanelFromStoredRecord, TwoColoursStayOnlyWithAtMost32Balls) {
             EXPECT_EQ(IsDlgButtonChecked(panel, id) == BST_CHECKED, id == c.checked_radio) << id;
         }
         EXPECT_EQ(IsWindowEnabled(GetDlgItem(panel, IDC_COLOURS_2)) != 0, c.two_enabled);
+        // New takes the count from the list, not from what the record left in the settings.
+        game.settings.initial_ball_count = 0;
+        SendMessageA(panel, WM_COMMAND, MAKEWPARAM(IDC_NEW, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(panel, IDC_NEW)));
+        EXPECT_EQ(game.settings.initial_ball_count, c.balls_at_new);
+        EXPECT_GT(game.ball_count, 0) << "the board filled";
         destroy_test_panel(board);
     }
     RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Trivelle");

@@ -3,6 +3,8 @@
 // their reasons and nothing stored, and a running test that outlives a restart and is played
 // by two services sharing one PostgreSQL database.
 #include "engine/game_state.h"
+#include "server/open_store.h"
+#include "tests/server/every_store.h"
 #include "tests/server/page_answers.h"
 #include "tests/server/referee_player.h"
 #include "tests/server/result_links.h"
@@ -137,6 +139,13 @@ TEST(PlayOverHttp, ThePageAndItsFilesAreVersionedCompressedAndRevalidated) {
     EXPECT_EQ(plain.header("Cache-Control"), "public, max-age=31536000, immutable");
     EXPECT_EQ(plain.header("Content-Type"), "text/javascript; charset=utf-8");
     EXPECT_EQ(get(service, "/play/play.js").header("Cache-Control"), "no-cache");
+    // Under a version not its own, as a page cached before a release asks, it is not kept.
+    for (const std::string& other : {std::string("/play/play.js?v=0123456789abcdef"), script + "0",
+                                     std::string("/play/play.js?v=")}) {
+        const Answer answer = get(service, other);
+        EXPECT_EQ(answer.status, 200) << other;
+        EXPECT_EQ(answer.header("Cache-Control"), "no-cache") << other;
+    }
     const size_t module_at = plain.body.find("/play/trivelle.wasm?v=");
     ASSERT_NE(module_at, std::string::npos) << "the script names its module's version";
 
@@ -196,6 +205,58 @@ TEST(PlayOverHttp, AWholeTestIsStoredOnceVerifiedWithTheRefereesCount) {
     EXPECT_EQ(stored_count(db), 1);
     const Answer after_the_end = post(service, player.moves_path(), move_json(player.play + 1, {}));
     EXPECT_EQ(refusal_of(after_the_end), "test_over");
+}
+
+// The answer to a sent result links the class page that holds its row, pages being of fifty:
+// places 50 and 51 stand on pages 1 and 2, 100 and 101 on pages 2 and 3. The class is filled
+// beside the service with results of one move, ahead of any test played, and each player's
+// row is erased before the next plays, so that each is sent at the place planned. Its lines
+// are the whole test's: two rounds of two lines, 4.
+using SentResultOnEveryStore = OnEveryStore;
+INSTANTIATE_TEST_SUITE_P(BothStores, SentResultOnEveryStore,
+                         testing::Values(StoreKind::sqlite, StoreKind::postgres), kind_name);
+
+TEST_P(SentResultOnEveryStore, LinksTheClassPageThatHoldsItsRowAndCountsTheWholeTestsLines) {
+    constexpr TestSettings two_rounds{29, 3, 2, 2};
+    ServiceProcess service(TRIVELLE_RESULTS_SERVICE, where, unpaced);
+    ASSERT_TRUE(service.started());
+    const std::unique_ptr<ResultsStore> store = open_results_store(where);
+    struct Case {
+        int64_t place;
+        const char* class_page;
+    };
+    const Case cases[] = {{50, "/records/29-3-2x2"},
+                          {51, "/records/29-3-2x2/2"},
+                          {100, "/records/29-3-2x2/2"},
+                          {101, "/records/29-3-2x2/3"}};
+    int64_t ahead = 0;
+    for (const Case& c : cases) {
+        for (; ahead < c.place - 1; ++ahead) {
+            ResultRow row;
+            row.link_key = "row" + std::to_string(ahead);
+            row.settings = two_rounds;
+            row.total_moves = 1;
+            row.utf8_texts.nickname = "p" + std::to_string(ahead);
+            store->store(row, 1765324800);
+        }
+        WebPlayer player;
+        ASSERT_TRUE(player.start(service, two_rounds));
+        while (!player.over && player.play < most_planned_moves) {
+            const Answer answer = player.move(service);
+            ASSERT_EQ(answer.status, 200) << answer.body;
+        }
+        ASSERT_TRUE(player.over);
+        const Answer sent = post(service, player.result_path(), texts_json);
+        ASSERT_EQ(sent.status, 200) << sent.body;
+        const json::object result = object_of(sent);
+        EXPECT_EQ(result.at("place").as_int64(), c.place);
+        EXPECT_EQ(result.at("class_page").as_string(), c.class_page) << c.place;
+        EXPECT_EQ(result.at("lines").as_int64(), 4);
+        // The page linked holds the row.
+        const Answer page = get(service, std::string(result.at("class_page").as_string()));
+        EXPECT_NE(page.body.find("<td>web</td>"), std::string::npos) << c.place;
+        ASSERT_EQ(store->erase_player(PlayerField::nickname, "web"), 1);
+    }
 }
 
 TEST(PlayOverHttp, ForgedAndAbusiveRequestsAreRefusedWithTheirReasonAndNothingIsStored) {
@@ -265,6 +326,31 @@ TEST(PlayOverHttp, ForgedAndAbusiveRequestsAreRefusedWithTheirReasonAndNothingIs
     // The test is unharmed: its next move is taken, and nothing was stored.
     EXPECT_EQ(player.move(service).status, 200);
     EXPECT_EQ(stored_count(db), 0);
+}
+
+// The page's requests are JSON by their type's name in any letter case, whatever its
+// parameters; another type is refused.
+TEST(PlayOverHttp, JsonIsKnownByItsTypeInAnyLetterCase) {
+    TemporaryFolder folder;
+    ServiceProcess service(TRIVELLE_RESULTS_SERVICE, folder.path("results.sqlite"));
+    ASSERT_TRUE(service.started());
+    struct Case {
+        const char* type;
+        int status;
+    };
+    const Case cases[] = {
+        {"Application/JSON; charset=UTF-8", 200},
+        {"APPLICATION/JSON", 200},
+        {"application/json ;charset=utf-8", 200},
+        {"application/jsonp", 415},
+        {"application/json-seq", 415},
+        {"text/json", 415},
+        {"json", 415},
+    };
+    for (const Case& c : cases) {
+        const Answer answer = post(service, "/play/tests", settings_json(small_test), c.type);
+        EXPECT_EQ(answer.status, c.status) << c.type << ": " << answer.body;
+    }
 }
 
 TEST(PlayOverHttp, AnIdleTestExpires) {
