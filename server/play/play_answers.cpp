@@ -59,6 +59,18 @@ std::u8string_view referee_reason(RefereeRefusal refusal) {
     return u8"Ход не принят.";
 }
 
+// The running tests of an address or a network fill their bound: when a place comes free.
+PlayReply places_taken_reply(std::string_view code, std::u8string_view from, int64_t bound,
+                             const PlayLimits& limits) {
+    return refusal_reply(429, code,
+                         u8str(from) + u8str(u8" сейчас идёт ") + std::to_string(bound) +
+                             u8str(u8" тестов, больше нельзя. Место освобождается, когда "
+                                   u8"тест окончен; брошенный тест — через ") +
+                             std::to_string(limits.idle_test.count() / 60) +
+                             u8str(u8" мин. после последнего хода."),
+                         full_retry_seconds);
+}
+
 } // namespace
 
 PlayReply started_reply(const DeskAnswer& answer) {
@@ -99,23 +111,11 @@ PlayReply desk_refusal_reply(DeskRefusal refusal, RefereeRefusal referee_refusal
     case DeskRefusal::bad_settings:
         return refusal_reply(400, "bad_settings", u8str(u8"Таких настроек панель не предлагает."));
     case DeskRefusal::too_many_tests_here:
-        return refusal_reply(429, "too_many_tests_here",
-                             u8str(u8"С вашего адреса сейчас идёт ") +
-                                 std::to_string(limits.tests_per_address) +
-                                 u8str(u8" тестов, больше нельзя. Место освобождается, когда "
-                                       u8"тест окончен; брошенный тест — через ") +
-                                 std::to_string(limits.idle_test.count() / 60) +
-                                 u8str(u8" мин. после последнего хода."),
-                             full_retry_seconds);
+        return places_taken_reply("too_many_tests_here", u8"С вашего адреса",
+                                  limits.tests_per_address, limits);
     case DeskRefusal::too_many_tests_network:
-        return refusal_reply(429, "too_many_tests_network",
-                             u8str(u8"Из вашей сети сейчас идёт ") +
-                                 std::to_string(limits.tests_per_network) +
-                                 u8str(u8" тестов, больше нельзя. Место освобождается, когда "
-                                       u8"тест окончен; брошенный тест — через ") +
-                                 std::to_string(limits.idle_test.count() / 60) +
-                                 u8str(u8" мин. после последнего хода."),
-                             full_retry_seconds);
+        return places_taken_reply("too_many_tests_network", u8"Из вашей сети",
+                                  limits.tests_per_network, limits);
     case DeskRefusal::too_many_tests:
         return refusal_reply(503, "too_many_tests",
                              u8str(u8"Сейчас идёт столько тестов, сколько сервер может вести. "

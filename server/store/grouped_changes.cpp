@@ -52,3 +52,22 @@ uint64_t GroupedChanges::commits() const {
     const std::lock_guard lock(mutex_);
     return commits_;
 }
+
+TestAdmission GroupedChanges::add(const RunningTestRecord& test, const TestBounds& bounds,
+                                  int64_t idle_before) {
+    RunningTestChange change;
+    change.kind = RunningTestChange::Kind::add;
+    change.test = test;
+    change.bounds = bounds;
+    change.idle_before = idle_before;
+    apply(change);
+    return change.admission;
+}
+
+bool GroupedChanges::replace(const RunningTestRecord& test, int32_t expected_answered) {
+    RunningTestChange change;
+    change.test = test;
+    change.expected_answered = expected_answered;
+    apply(change);
+    return change.replaced;
+}

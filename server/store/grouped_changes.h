@@ -26,6 +26,9 @@ struct RunningTestChange {
     bool replaced = false;
 };
 
+// Many tests' changes wait for one commit at most this many at a time; more are busy.
+constexpr size_t most_waiting_changes = 4096;
+
 class GroupedChanges {
   public:
     // Applies the changes given in order, in one transaction, durable when it returns; throws
@@ -38,6 +41,9 @@ class GroupedChanges {
     // Commits change with whatever else waits, and returns once it is durable. Throws
     // StoreError as the commit did, or busy when most_waiting changes wait already.
     void apply(RunningTestChange& change);
+    // The two changes as RunningTests asks for them, applied so.
+    TestAdmission add(const RunningTestRecord& test, const TestBounds& bounds, int64_t idle_before);
+    bool replace(const RunningTestRecord& test, int32_t expected_answered);
     // The commits made so far: a batch of changes is one.
     uint64_t commits() const;
 

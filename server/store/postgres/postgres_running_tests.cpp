@@ -70,9 +70,6 @@ UPDATE running_tests SET answered = $1, state = decode($2, 'hex'), touched_at = 
     pace_whole_at = $5
 WHERE id = $6 AND answered = $7)sql";
 
-// Many tests' changes wait for one commit at most this many at a time; more are busy.
-constexpr size_t most_waiting_changes = 4096;
-
 std::string hex_of(const std::string& bytes) {
     static constexpr char digits[] = "0123456789abcdef";
     std::string hex;
@@ -185,13 +182,7 @@ void PostgresRunningTests::commit(const std::vector<RunningTestChange*>& changes
 
 TestAdmission PostgresRunningTests::add(const RunningTestRecord& test, const TestBounds& bounds,
                                         int64_t idle_before) {
-    RunningTestChange change;
-    change.kind = RunningTestChange::Kind::add;
-    change.test = test;
-    change.bounds = bounds;
-    change.idle_before = idle_before;
-    changes_.apply(change);
-    return change.admission;
+    return changes_.add(test, bounds, idle_before);
 }
 
 std::optional<RunningTestRecord> PostgresRunningTests::find(std::string_view id,
@@ -219,11 +210,7 @@ std::optional<RunningTestRecord> PostgresRunningTests::find(std::string_view id,
 }
 
 bool PostgresRunningTests::replace(const RunningTestRecord& test, int32_t expected_answered) {
-    RunningTestChange change;
-    change.test = test;
-    change.expected_answered = expected_answered;
-    changes_.apply(change);
-    return change.replaced;
+    return changes_.replace(test, expected_answered);
 }
 
 int64_t PostgresRunningTests::remove_idle(int64_t idle_before) {

@@ -51,9 +51,6 @@ constexpr const char* count_in_all = R"sql(
 SELECT count(*) FROM (SELECT 1 FROM running_tests
     WHERE phase = 0 AND touched_at >= ?2 LIMIT ?3))sql";
 
-// Many tests' changes wait for one commit at most this many at a time; more are busy.
-constexpr size_t most_waiting_changes = 4096;
-
 bool has_column(SqliteConnection& connection, const char* column) {
     const SqliteStatement find(connection,
                                "SELECT 1 FROM pragma_table_info('running_tests') WHERE name = ?1");
@@ -159,13 +156,7 @@ void SqliteRunningTests::commit(const std::vector<RunningTestChange*>& changes) 
 
 TestAdmission SqliteRunningTests::add(const RunningTestRecord& test, const TestBounds& bounds,
                                       int64_t idle_before) {
-    RunningTestChange change;
-    change.kind = RunningTestChange::Kind::add;
-    change.test = test;
-    change.bounds = bounds;
-    change.idle_before = idle_before;
-    changes_.apply(change);
-    return change.admission;
+    return changes_.add(test, bounds, idle_before);
 }
 
 std::optional<RunningTestRecord> SqliteRunningTests::find(std::string_view id,
@@ -188,11 +179,7 @@ std::optional<RunningTestRecord> SqliteRunningTests::find(std::string_view id,
 }
 
 bool SqliteRunningTests::replace(const RunningTestRecord& test, int32_t expected_answered) {
-    RunningTestChange change;
-    change.test = test;
-    change.expected_answered = expected_answered;
-    changes_.apply(change);
-    return change.replaced;
+    return changes_.replace(test, expected_answered);
 }
 
 int64_t SqliteRunningTests::remove_idle(int64_t idle_before) {
